@@ -1,0 +1,92 @@
+#include "engine/core/Paths.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <system_error>
+
+#ifndef SANDPAPER_SOURCE_ASSETS
+#define SANDPAPER_SOURCE_ASSETS ""
+#endif
+
+namespace engine {
+
+namespace {
+
+constexpr std::string_view APP_FOLDER = "sandpaper";
+
+struct PathOverrides {
+    std::filesystem::path ShippedData;
+    std::filesystem::path TemporaryCache;
+    std::filesystem::path PersistentData;
+};
+
+PathOverrides& Overrides() {
+    static PathOverrides overrides;
+    return overrides;
+}
+
+std::filesystem::path HomeFolder() {
+    const char* home = std::getenv("HOME");
+    return home != nullptr && *home != '\0' ? std::filesystem::path(home)
+                                            : std::filesystem::temp_directory_path();
+}
+
+// An XDG variable counts only when it holds an absolute path, as the XDG rules say.
+std::filesystem::path XdgFolder(const char* variable, std::string_view fallbackBelowHome) {
+    const char* value = std::getenv(variable);
+    if (value != nullptr && value[0] == '/') {
+        return std::filesystem::path(value) / APP_FOLDER;
+    }
+    return HomeFolder() / fallbackBelowHome / APP_FOLDER;
+}
+
+std::filesystem::path ExecutableFolder() {
+    std::error_code error;
+    const std::filesystem::path executable = std::filesystem::read_symlink("/proc/self/exe", error);
+    return error ? std::filesystem::path() : executable.parent_path();
+}
+
+} // namespace
+
+std::filesystem::path Paths::TemporaryCacheFolder() {
+    const auto& overridden = Overrides().TemporaryCache;
+    return overridden.empty() ? XdgFolder("XDG_CACHE_HOME", ".cache") : overridden;
+}
+
+std::filesystem::path Paths::PersistentDataFolder() {
+    const auto& overridden = Overrides().PersistentData;
+    return overridden.empty() ? XdgFolder("XDG_DATA_HOME", ".local/share") : overridden;
+}
+
+std::filesystem::path Paths::ShippedDataFolder() {
+    const auto& overridden = Overrides().ShippedData;
+    if (!overridden.empty()) {
+        return overridden;
+    }
+    std::error_code error;
+    const std::filesystem::path besideBinary = ExecutableFolder() / "assets";
+    if (std::filesystem::is_directory(besideBinary, error)) {
+        return besideBinary;
+    }
+    return SANDPAPER_SOURCE_ASSETS;
+}
+
+void Paths::SetShippedDataFolder(std::filesystem::path folder) {
+    Overrides().ShippedData = std::move(folder);
+}
+
+void Paths::SetTemporaryCacheFolder(std::filesystem::path folder) {
+    Overrides().TemporaryCache = std::move(folder);
+}
+
+void Paths::SetPersistentDataFolder(std::filesystem::path folder) {
+    Overrides().PersistentData = std::move(folder);
+}
+
+std::filesystem::path Paths::Join(const std::filesystem::path& folder,
+                                  std::string_view relativePath) {
+    return folder / std::filesystem::path(relativePath);
+}
+
+} // namespace engine

@@ -1,0 +1,67 @@
+#pragma once
+
+#include "engine/core/Result.h"
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <variant>
+
+namespace engine {
+
+/// Stored preferences: a small key-value store kept in one text file. Values are whole numbers,
+/// floats or strings. Save replaces the file atomically, so a crash or a full disk mid-save leaves
+/// the previous file intact. A file that is torn or garbage is reported, moved aside (never
+/// overwritten) and the store starts empty. Main thread only.
+class Preferences {
+public:
+    using Value = std::variant<int, float, std::string>;
+
+    /// A store backed by the given file. Nothing is read until Load.
+    explicit Preferences(std::filesystem::path file);
+
+    /// Reads the file. A missing file is an empty store and no error. A damaged one is renamed to
+    /// `<file>.bad` (or `.bad2`, ...), the store starts empty, and the error says what was wrong.
+    Result<void> Load();
+
+    /// Writes every value to the file now, atomically.
+    Result<void> Save();
+
+    void SetInt(std::string_view key, int value);
+    void SetFloat(std::string_view key, float value);
+    void SetString(std::string_view key, std::string_view value);
+
+    /// The stored value, or the fallback when the key is missing or holds another type.
+    int GetInt(std::string_view key, int fallback = 0) const;
+    float GetFloat(std::string_view key, float fallback = 0.0f) const;
+    std::string GetString(std::string_view key, std::string_view fallback = {}) const;
+
+    bool HasKey(std::string_view key) const;
+    void DeleteKey(std::string_view key);
+    void DeleteAll();
+
+    /// True when something changed since the last Load or Save.
+    bool IsDirty() const { return _dirty; }
+
+    const std::filesystem::path& GetFile() const { return _file; }
+
+    /// The file's text for the current values: what Save writes.
+    std::string Serialize() const;
+
+    /// Values parsed from a file's text, or what is wrong with it (line and reason).
+    static Result<std::map<std::string, Value, std::less<>>> Parse(std::string_view text);
+
+private:
+    void Set(std::string_view key, Value value);
+
+    std::filesystem::path _file;
+    std::map<std::string, Value, std::less<>> _values;
+    bool _dirty = false;
+};
+
+/// The process's stored preferences, in the persistent-data folder (loaded on first use).
+Preferences& StoredPreferences();
+
+} // namespace engine

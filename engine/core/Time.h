@@ -1,0 +1,51 @@
+#pragma once
+
+#include <chrono>
+#include <cstdint>
+
+namespace engine {
+
+/// The frame clock that scene components and systems read: seconds since start, the delta time of
+/// the current frame and the frame number. Written only by the frame loop, on the main thread.
+class Time {
+public:
+    /// Delta time of the current frame, in seconds.
+    static float DeltaTime() { return _deltaTime; }
+
+    /// Seconds of game time since the first frame began.
+    static double SinceStart() { return _sinceStart; }
+
+    /// Number of the current frame, counting from 0.
+    static int64_t FrameCount() { return _frameCount; }
+
+    /// Begins a frame that lasts deltaSeconds. Called by the frame loop only.
+    static void BeginFrame(float deltaSeconds);
+
+    /// Back to before the first frame (tests and a new run).
+    static void Reset();
+
+private:
+    static inline float _deltaTime = 0.0f;
+    static inline double _sinceStart = 0.0;
+    static inline int64_t _frameCount = -1;
+};
+
+/// Measures wall-clock time on a steady clock, for frame timings and benchmarks.
+class Stopwatch {
+public:
+    Stopwatch()
+        : _start(std::chrono::steady_clock::now()) {}
+
+    /// Milliseconds since construction or the last Restart.
+    double ElapsedMs() const {
+        return std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - _start)
+            .count();
+    }
+
+    void Restart() { _start = std::chrono::steady_clock::now(); }
+
+private:
+    std::chrono::steady_clock::time_point _start;
+};
+
+} // namespace engine

@@ -93,7 +93,8 @@ std::optional<Number> ParseNumber(std::string_view text) {
 std::vector<std::string_view> SplitTabs(std::string_view line) {
     std::vector<std::string_view> fields;
     size_t start = 0;
-    for (size_t tab = line.find('\t'); tab != std::string_view::npos; tab = line.find('\t', start)) {
+    for (size_t tab = line.find('\t'); tab != std::string_view::npos;
+         tab = line.find('\t', start)) {
         fields.push_back(line.substr(start, tab - start));
         start = tab + 1;
     }
@@ -211,8 +212,8 @@ Result<void> Preferences::Load() {
         return Error("preferences '{}': {}; it could not be moved aside", _file.string(),
                      parsed.Error().Message);
     }
-    return Error("preferences '{}': {}; kept as '{}', starting with no preferences",
-                 _file.string(), parsed.Error().Message, aside.string());
+    return Error("preferences '{}': {}; kept as '{}', starting with no preferences", _file.string(),
+                 parsed.Error().Message, aside.string());
 }
 
 Result<void> Preferences::Save() {

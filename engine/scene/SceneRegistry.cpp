@@ -18,12 +18,12 @@ void Component::SetEnabled(bool enabled) {
 }
 
 bool Component::IsActiveAndEnabled() const {
-    return _running && !_destroyRequested;
+    return _running && !_destroyRequested && !_sceneObject->IsBeingDestroyed();
 }
 
 void Component::RefreshActive() {
-    const bool wanted = _created && _enabled && _sceneObject->IsActive()
-                        && _sceneObject->GetScene().IsLoaded();
+    const bool wanted =
+        _created && _enabled && _sceneObject->IsActive() && _sceneObject->GetScene().IsLoaded();
     if (wanted && !_running) {
         _running = true;
         OnEnable();

@@ -1,0 +1,83 @@
+#include "app/GameLoop.h"
+
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/scene/SceneRegistry.h"
+
+namespace app {
+
+namespace {
+
+// Times one phase of the frame into the sample.
+class PhaseTimer {
+public:
+    PhaseTimer(FrameSample& sample, FramePhase phase)
+        : _sample(sample)
+        , _phase(phase) {}
+
+    ~PhaseTimer() { _sample.PhaseMs[static_cast<size_t>(_phase)] = _watch.ElapsedMs(); }
+
+    PhaseTimer(const PhaseTimer&) = delete;
+    PhaseTimer& operator=(const PhaseTimer&) = delete;
+
+private:
+    FrameSample& _sample;
+    FramePhase _phase;
+    engine::Stopwatch _watch;
+};
+
+} // namespace
+
+void GameLoop::DeliverAppEvents(const std::vector<engine::InputEvent>& events) {
+    engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
+    for (const engine::InputEvent& event : events) {
+        const auto* app = std::get_if<engine::AppEvent>(&event);
+        if (app == nullptr) {
+            continue;
+        }
+        switch (app->State) {
+            case engine::AppState::Paused:
+            case engine::AppState::Resumed: {
+                const bool paused = app->State == engine::AppState::Paused;
+                if (paused != _paused) {
+                    _paused = paused;
+                    scenes.BroadcastPause(paused);
+                }
+                break;
+            }
+            case engine::AppState::Focused:
+            case engine::AppState::Unfocused:
+                scenes.BroadcastFocus(app->State == engine::AppState::Focused);
+                break;
+        }
+    }
+}
+
+void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSeconds) {
+    engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
+    FrameSample sample;
+    sample.Frame = static_cast<int>(_samples.size());
+    const engine::Stopwatch frameWatch;
+    engine::Time::BeginFrame(deltaSeconds);
+    {
+        const PhaseTimer timer(sample, FramePhase::Input);
+        DeliverAppEvents(events);
+        engine::Input::BeginFrame(std::move(events));
+    }
+    if (_paused) {
+        ++_pausedFrames;
+    } else {
+        {
+            const PhaseTimer timer(sample, FramePhase::SceneUpdate);
+            scenes.Update();
+        }
+    }
+    {
+        const PhaseTimer timer(sample, FramePhase::EndFrame);
+        scenes.EndFrame();
+    }
+    sample.FrameMs = frameWatch.ElapsedMs();
+    _samples.push_back(sample);
+}
+
+} // namespace app

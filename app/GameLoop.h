@@ -1,0 +1,34 @@
+#pragma once
+
+#include "app/FrameTimings.h"
+#include "engine/input/InputEvent.h"
+
+#include <vector>
+
+namespace app {
+
+/// Runs frames in the fixed order of the architecture, timing each phase: input, begin-of-frame
+/// commands, UI events, scene updates, simulation, scene physics, render, end of frame. The same
+/// loop serves windowed play, headless runs, tests and benchmarks. Main thread only.
+class GameLoop {
+public:
+    /// Runs one frame of deltaSeconds with the input events that arrived before it.
+    void RunFrame(std::vector<engine::InputEvent> events, float deltaSeconds);
+
+    const std::vector<FrameSample>& GetSamples() const { return _samples; }
+
+    /// True between a pause event and the next resume: the app is in the background, so the
+    /// frames do no game work.
+    bool IsPaused() const { return _paused; }
+
+    int GetPausedFrames() const { return _pausedFrames; }
+
+private:
+    void DeliverAppEvents(const std::vector<engine::InputEvent>& events);
+
+    std::vector<FrameSample> _samples;
+    bool _paused = false;
+    int _pausedFrames = 0;
+};
+
+} // namespace app

@@ -1,0 +1,246 @@
+#include "app/Program.h"
+
+#include "app/CommandLine.h"
+#include "app/GameLoop.h"
+#include "app/InputScript.h"
+#include "app/RunReport.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Paths.h"
+#include "engine/core/Random.h"
+#include "engine/core/Time.h"
+#include "engine/input/Input.h"
+#include "engine/scene/Asset.h"
+#include "engine/scene/SceneRegistry.h"
+#include "game/scenes/GameScenes.h"
+#include "game/state/DataInstance.h"
+#include "game/state/StageLoader.h"
+
+#include <fmt/format.h>
+
+#include <thread>
+
+namespace app {
+
+namespace {
+
+using velmora::Result;
+
+constexpr int DEFAULT_HEADLESS_FRAMES = 600;
+
+// Puts the process's scene, asset and input state back as it was, whatever way the run ends.
+class ProcessStateGuard {
+public:
+    ProcessStateGuard() = default;
+    ProcessStateGuard(const ProcessStateGuard&) = delete;
+    ProcessStateGuard& operator=(const ProcessStateGuard&) = delete;
+
+    ~ProcessStateGuard() {
+        engine::SceneRegistry::Get().CloseAll();
+        engine::AssetStore::Get().Clear();
+        engine::Input::Reset();
+        engine::Time::Reset();
+        engine::Paths::SetShippedDataFolder({});
+    }
+};
+
+struct Failure {
+    int Code;
+    std::string Message;
+};
+
+std::optional<Failure> WriteOutput(const std::filesystem::path& path, const std::string& text,
+                                   std::ostream& out, const char* flag) {
+    if (path.empty()) {
+        return std::nullopt;
+    }
+    if (path == "-") {
+        out << text;
+        return std::nullopt;
+    }
+    if (auto written = engine::WriteFile(path, text); !written) {
+        return Failure{EXIT_DATA, fmt::format("{}: {}", flag, written.Error().Message)};
+    }
+    return std::nullopt;
+}
+
+RunSummary Summarize(const Options& options, const GameLoop& loop, int frames, int delivered,
+                     int undelivered) {
+    RunSummary summary;
+    summary.Frames = frames;
+    summary.DeltaTime = options.DeltaTime;
+    summary.Seed = options.Seed;
+    summary.Threads = options.Threads;
+    summary.Scene = options.Scene;
+    summary.PausedFrames = loop.GetPausedFrames();
+    summary.EventsDelivered = delivered;
+    summary.EventsUndelivered = undelivered;
+    // A scene without game state (a test scene) reports no stage.
+    if (const auto* data = engine::SceneRegistry::Get().FindFirstObjectOfType<DataInstance>()) {
+        summary.StageIndex = data->GetStageIndex();
+        summary.StageName = data->Data().Name;
+        summary.ColorIndex = data->ColorIndex;
+        summary.End = data->End();
+        summary.EndInterp = data->EndInterp;
+    }
+    return summary;
+}
+
+class Run {
+public:
+    Run(Options options, std::ostream& out)
+        : _options(std::move(options))
+        , _out(out) {}
+
+    std::optional<Failure> Execute();
+
+private:
+    std::optional<Failure> Prepare();
+    std::optional<Failure> PlayFrames();
+    std::optional<Failure> WriteOutputs();
+
+    Options _options;
+    std::ostream& _out;
+    StagesAsset* _stages = nullptr;
+    InputScript _script;
+    GameLoop _loop;
+    int _frames = 0;
+};
+
+std::optional<Failure> Run::Prepare() {
+    if (!_options.Screenshot.empty()) {
+        return Failure{EXIT_UNSUPPORTED, "--screenshot: this build has no renderer yet, so it "
+                                         "cannot write a screenshot"};
+    }
+    if (!_options.Assets.empty()) {
+        engine::Paths::SetShippedDataFolder(_options.Assets);
+    }
+    const std::filesystem::path stagesFolder = engine::Paths::ShippedDataFolder() / "stages";
+    Result<StagesAsset*> stages = StageLoader::Load(stagesFolder);
+    if (!stages) {
+        return Failure{EXIT_DATA, stages.Error().Message};
+    }
+    _stages = *stages;
+    engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
+    RegisterGameScenes(scenes, *_stages);
+    if (_options.ListStages || _options.ListScenes) {
+        return std::nullopt;
+    }
+    const std::vector<std::string> names = scenes.GetRegisteredNames();
+    if (std::find(names.begin(), names.end(), _options.Scene) == names.end()) {
+        return Failure{EXIT_USAGE, fmt::format("--scene: no scene is named '{}' (see "
+                                               "--list-scenes)",
+                                               _options.Scene)};
+    }
+    const auto stageCount = static_cast<int>(_stages->Stages.size());
+    if (_options.Stage && *_options.Stage >= stageCount) {
+        return Failure{EXIT_USAGE, fmt::format("--stage: there is no stage {}; the stages are 0 "
+                                               "to {} (see --list-stages)",
+                                               *_options.Stage, stageCount - 1)};
+    }
+    if (!_options.Input.empty()) {
+        Result<std::string> text = engine::ReadFileText(_options.Input);
+        if (!text) {
+            return Failure{EXIT_DATA, fmt::format("--input: {}", text.Error().Message)};
+        }
+        Result<InputScript> script = ParseInputScript(_options.Input.string(), *text);
+        if (!script) {
+            return Failure{EXIT_DATA, script.Error().Message};
+        }
+        _script = std::move(*script);
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> Run::PlayFrames() {
+    engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
+    if (Result<void> loaded = scenes.Load(_options.Scene); !loaded) {
+        return Failure{EXIT_DATA, loaded.Error().Message};
+    }
+    if (_options.Stage) {
+        if (auto* data = scenes.FindFirstObjectOfType<DataInstance>()) {
+            data->StartAtStage(*_options.Stage);
+        }
+    }
+    _frames = _options.Frames.value_or(DEFAULT_HEADLESS_FRAMES);
+    for (int frame = 0; frame < _frames; ++frame) {
+        _loop.RunFrame(_script.EventsAt(frame), _options.DeltaTime);
+    }
+    return std::nullopt;
+}
+
+std::optional<Failure> Run::WriteOutputs() {
+    const int undelivered = _script.CountFrom(_frames);
+    if (undelivered > 0) {
+        engine::LogWarning("Input",
+                           "{} scripted events are due after the last frame ({}) and "
+                           "were not delivered",
+                           undelivered, _frames - 1);
+    }
+    const RunSummary summary =
+        Summarize(_options, _loop, _frames, static_cast<int>(_script.Events.size()) - undelivered,
+                  undelivered);
+    const std::vector<FrameSample>& samples = _loop.GetSamples();
+    if (auto failure =
+            WriteOutput(_options.Report, FormatReport(summary, samples), _out, "--report")) {
+        return failure;
+    }
+    if (auto failure = WriteOutput(_options.Timings, FormatTimings(samples), _out, "--timings")) {
+        return failure;
+    }
+    // No grains exist in this build yet: the dump holds its header only.
+    return WriteOutput(_options.Grains, FormatGrains({}), _out, "--grains");
+}
+
+std::optional<Failure> Run::Execute() {
+    if (auto failure = Prepare()) {
+        return failure;
+    }
+    if (_options.ListStages) {
+        for (size_t i = 0; i < _stages->Stages.size(); ++i) {
+            _out << fmt::format("{} {}\n", i, _stages->Stages[i]->Name);
+        }
+    }
+    if (_options.ListScenes) {
+        for (const std::string& name : engine::SceneRegistry::Get().GetRegisteredNames()) {
+            _out << name << '\n';
+        }
+    }
+    if (_options.ListStages || _options.ListScenes) {
+        return std::nullopt;
+    }
+    if (auto failure = PlayFrames()) {
+        return failure;
+    }
+    return WriteOutputs();
+}
+
+} // namespace
+
+int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+    CommandLine commandLine = ParseCommandLine(arguments);
+    if (commandLine.Stop) {
+        (commandLine.Code == EXIT_OK ? out : err) << commandLine.Output;
+        return commandLine.Code;
+    }
+    Options& options = commandLine.Values;
+    if (options.Threads == 0) {
+        options.Threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
+    }
+    if (!options.Headless && !options.ListStages && !options.ListScenes) {
+        engine::LogWarning("App", "this build has no window yet: running headless");
+        options.Headless = true;
+    }
+    engine::Random::Seed(options.Seed);
+    engine::Screen::SetSize(options.Size);
+
+    const ProcessStateGuard restoreAfterRun;
+    Run run(std::move(options), out);
+    if (std::optional<Failure> failure = run.Execute()) {
+        err << "sandpaper: " << failure->Message << '\n';
+        return failure->Code;
+    }
+    return EXIT_OK;
+}
+
+} // namespace app

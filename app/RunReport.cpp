@@ -1,0 +1,86 @@
+#include "app/RunReport.h"
+
+#include <fmt/format.h>
+#include <nlohmann/json.hpp>
+
+namespace app {
+
+namespace {
+
+nlohmann::json Describe(const TimingSummary& timing) {
+    return {{"mean", timing.Mean}, {"p50", timing.P50}, {"p95", timing.P95}, {"max", timing.Max}};
+}
+
+nlohmann::json DescribeTimings(const std::vector<FrameSample>& samples) {
+    nlohmann::json timings = nlohmann::json::object();
+    for (int phase = 0; phase < FRAME_PHASE_COUNT; ++phase) {
+        std::vector<double> values;
+        values.reserve(samples.size());
+        for (const FrameSample& sample : samples) {
+            values.push_back(sample.PhaseMs[static_cast<size_t>(phase)]);
+        }
+        timings[std::string(PhaseName(static_cast<FramePhase>(phase)))] =
+            Describe(Summarize(std::move(values)));
+    }
+    std::vector<double> frames;
+    for (const FrameSample& sample : samples) {
+        frames.push_back(sample.FrameMs);
+    }
+    timings["frame"] = Describe(Summarize(std::move(frames)));
+    return timings;
+}
+
+} // namespace
+
+std::string FormatReport(const RunSummary& summary, const std::vector<FrameSample>& samples) {
+    const nlohmann::json report = {
+        {"frames", summary.Frames},
+        {"dt", summary.DeltaTime},
+        {"seed", summary.Seed},
+        {"threads", summary.Threads},
+        {"scene", summary.Scene},
+        {"stage_index", summary.StageIndex},
+        {"stage_name", summary.StageName},
+        {"color_index", summary.ColorIndex},
+        {"end", summary.End},
+        {"end_interp", summary.EndInterp},
+        {"grains",
+         {{"made", summary.Grains.Made},
+          {"alive", summary.Grains.Alive},
+          {"stuck", summary.Grains.Stuck},
+          {"destroyed", summary.Grains.Destroyed}}},
+        {"paused_frames", summary.PausedFrames},
+        {"input_events",
+         {{"delivered", summary.EventsDelivered}, {"undelivered", summary.EventsUndelivered}}},
+        {"timings_ms", DescribeTimings(samples)},
+    };
+    return report.dump(2) + "\n";
+}
+
+std::string FormatTimings(const std::vector<FrameSample>& samples) {
+    std::string csv = "frame,alive,stuck,awake";
+    for (int phase = 0; phase < FRAME_PHASE_COUNT; ++phase) {
+        csv += fmt::format(",{}_ms", PhaseName(static_cast<FramePhase>(phase)));
+    }
+    csv += ",frame_ms\n";
+    for (const FrameSample& sample : samples) {
+        csv += fmt::format("{},{},{},{}", sample.Frame, sample.Alive, sample.Stuck, sample.Awake);
+        for (const double ms : sample.PhaseMs) {
+            csv += fmt::format(",{:.4f}", ms);
+        }
+        csv += fmt::format(",{:.4f}\n", sample.FrameMs);
+    }
+    return csv;
+}
+
+std::string FormatGrains(const std::vector<GrainRow>& grains) {
+    std::string csv = "entity,stuck,color_index,world_x,world_y,world_z,local_x,local_y,local_z\n";
+    for (const GrainRow& grain : grains) {
+        csv += fmt::format("{},{},{},{:.6f},{:.6f},{:.6f},{:.6f},{:.6f},{:.6f}\n", grain.Entity,
+                           grain.Stuck ? 1 : 0, grain.ColorIndex, grain.World.x, grain.World.y,
+                           grain.World.z, grain.Local.x, grain.Local.y, grain.Local.z);
+    }
+    return csv;
+}
+
+} // namespace app

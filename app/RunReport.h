@@ -1,0 +1,57 @@
+#pragma once
+
+#include "app/FrameTimings.h"
+
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+#include <string>
+#include <vector>
+
+namespace app {
+
+/// Grain counters of a run: made = alive + destroyed at every moment.
+struct GrainCounts {
+    int Made = 0;
+    int Alive = 0;
+    int Stuck = 0;
+    int Destroyed = 0;
+};
+
+/// What the run report says of a run besides its frame timings.
+struct RunSummary {
+    int Frames = 0;
+    float DeltaTime = 0.0f;
+    uint64_t Seed = 0;
+    int Threads = 0;
+    std::string Scene;
+    int StageIndex = -1; // -1 in a scene without game state
+    std::string StageName;
+    int ColorIndex = 0;
+    bool End = false;
+    float EndInterp = 0.0f;
+    GrainCounts Grains;
+    int PausedFrames = 0;
+    int EventsDelivered = 0;
+    int EventsUndelivered = 0; // due after the last frame
+};
+
+/// One live grain at the end of a run.
+struct GrainRow {
+    uint64_t Entity = 0;
+    bool Stuck = false;
+    int ColorIndex = 0;
+    glm::vec3 World{0.0f};
+    glm::vec3 Local{0.0f}; // in the paper's space
+};
+
+/// The run report, as JSON text.
+std::string FormatReport(const RunSummary& summary, const std::vector<FrameSample>& samples);
+
+/// The per-frame timing file, as CSV text with a header.
+std::string FormatTimings(const std::vector<FrameSample>& samples);
+
+/// The grains dump, as CSV text with a header.
+std::string FormatGrains(const std::vector<GrainRow>& grains);
+
+} // namespace app

@@ -1,0 +1,66 @@
+#pragma once
+
+#include "engine/reactive/Observable.h"
+#include "game/state/DataAsset.h"
+#include "game/state/SingletonComponent.h"
+#include "game/state/StagesAsset.h"
+
+#include <glm/vec3.hpp>
+
+#include <cstdint>
+
+/// The game's shared state: which stage is played, the selected colour, whether and where sand
+/// pours, the last drag, and whether the stage has ended. One per game scene, reached through
+/// SingletonComponent<DataInstance>::Instance(). Written and read on the main thread; the
+/// adhesion job also reads Data() from a worker, which is safe because the stage changes only in
+/// UI events, never while that job runs.
+class DataInstance final : public SingletonComponent<DataInstance> {
+public:
+    StagesAsset* Stages = nullptr; // the stage list, set when the scene is built
+
+    int32_t ColorIndex = 0;                         // selected sand colour
+    engine::ReactiveProperty<bool> _NeedInit{true}; // the stage must be (re)built
+    bool Emit = false;                              // sand flows from EmmitPoint
+    float MoveX = 0.0f;                             // last horizontal drag delta, -1 to 1
+    float MoveY = 0.0f;                             // last vertical drag delta, -1 to 1
+    glm::vec3 EmmitPoint{0.0f};                     // world point sand pours from
+    bool EmmitPointInit = false;                    // a new stroke starts at EmmitPoint
+    float EndInterp = 0.0f;                         // 0 playing, 1 ended view
+
+    /// The current stage. No range check of its own: the stage index always is in range.
+    const DataAsset& Data() const { return *Stages->Stages[StageIndex]; }
+
+    int32_t GetStageIndex() const { return StageIndex; }
+
+    bool NeedInit() const { return _NeedInit.GetValue(); }
+
+    void SetNeedInit(bool value) { _NeedInit.SetValue(value); }
+
+    engine::ReactiveProperty<bool>& OnInitAsObservable() { return _NeedInit; }
+
+    bool End() const { return _End.GetValue(); }
+
+    void SetEnd(bool value) { _End.SetValue(value); }
+
+    engine::ReactiveProperty<bool>& OnChangeEndAsObservable() { return _End; }
+
+    void OnToggleEmit() { Emit = !Emit; }
+
+    /// Always notifies: the new value differs from the old by construction.
+    void OnToggleEnd() { SetEnd(!End()); }
+
+    /// No range test: the colour buttons only produce valid indices.
+    void SetColor(int32_t index) { ColorIndex = index; }
+
+    /// Moves to the next stage (wrapping to the first), back to the playing state, and asks for a
+    /// rebuild; subscribers of End and NeedInit run inside this call when their value changes.
+    void OnNextStage();
+
+    /// Starts play at the given stage instead of the first (the command line's --stage), asking
+    /// for a rebuild. The index must be in range.
+    void StartAtStage(int32_t index);
+
+private:
+    int32_t StageIndex = 0;
+    engine::ReactiveProperty<bool> _End{false};
+};

@@ -1,0 +1,176 @@
+#include "app/Program.h"
+
+#include "app/CommandLine.h"
+#include "engine/core/Files.h"
+
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <sstream>
+
+#include "tests/TestFolder.h"
+
+namespace {
+
+using testing_support::TestFolder;
+
+struct Outcome {
+    int Code;
+    std::string Out;
+    std::string Err;
+};
+
+Outcome RunSandpaper(std::vector<std::string> arguments) {
+    std::ostringstream out;
+    std::ostringstream err;
+    const int code = app::RunProgram(arguments, out, err);
+    return {code, out.str(), err.str()};
+}
+
+std::string Assets() {
+    return std::string(SANDPAPER_SOURCE_DIR) + "/assets";
+}
+
+struct ExitCase {
+    const char* Name;
+    std::vector<std::string> Arguments;
+    int Code;
+    const char* ErrorStart; // the one line on standard error
+};
+
+TEST(Program, ExitCodesAndTheirMessages) {
+    const TestFolder folder;
+    ASSERT_TRUE(engine::WriteFile(folder / "bad.txt", std::string_view("1 down 5\n")));
+    ASSERT_TRUE(engine::WriteFile(folder / "stages.json", std::string_view("{}")));
+    const std::string badAssets = folder.Path().string();
+    std::filesystem::create_directory(folder / "stages");
+    ASSERT_TRUE(
+        engine::WriteFile(folder / "stages/stages.json", std::string_view("{\"stages\": []}")));
+    const std::string headless = "--headless";
+    const ExitCase cases[] = {
+        {"UnknownFlag",
+         {"--bogus"},
+         app::EXIT_USAGE,
+         "sandpaper: The following argument was not expected: --bogus"},
+        {"MissingValue", {headless, "--frames"}, app::EXIT_USAGE, "sandpaper: --frames"},
+        {"FramesNotANumber",
+         {headless, "--frames", "ten"},
+         app::EXIT_USAGE,
+         "sandpaper: --frames: 'ten' is not a whole number from 1 to"},
+        {"ZeroDeltaTime", {headless, "--dt", "0"}, app::EXIT_USAGE, "sandpaper: --dt: '0' is not"},
+        {"BadSize",
+         {headless, "--size", "540by960"},
+         app::EXIT_USAGE,
+         "sandpaper: --size: '540by960' is not WIDTHxHEIGHT"},
+        {"NegativeSeed", {headless, "--seed", "-3"}, app::EXIT_USAGE, "sandpaper: --seed: '-3'"},
+        {"UnknownScene",
+         {headless, "--scene", "moon"},
+         app::EXIT_USAGE,
+         "sandpaper: --scene: no scene is named 'moon'"},
+        {"StageOutOfRange",
+         {headless, "--stage", "500"},
+         app::EXIT_USAGE,
+         "sandpaper: --stage: there is no stage 500"},
+        {"BadInputScript",
+         {headless, "--input", (folder / "bad.txt").string()},
+         app::EXIT_DATA,
+         "sandpaper: "},
+        {"MissingInputScript",
+         {headless, "--input", (folder / "none.txt").string()},
+         app::EXIT_DATA,
+         "sandpaper: --input: cannot open"},
+        {"BadStages",
+         {headless, "--assets", badAssets},
+         app::EXIT_DATA,
+         "sandpaper: stages.json: field 'stages' lists no stage"},
+        {"UnwritableReport",
+         {headless, "--frames", "1", "--report", (folder / "no/r.json").string()},
+         app::EXIT_DATA,
+         "sandpaper: --report: cannot open"},
+        {"ScreenshotNotYet",
+         {headless, "--screenshot", (folder / "s.png").string()},
+         app::EXIT_UNSUPPORTED,
+         "sandpaper: --screenshot: this build has no renderer yet"},
+    };
+    for (const ExitCase& c : cases) {
+        SCOPED_TRACE(c.Name);
+        std::vector<std::string> arguments = c.Arguments;
+        if (std::find(arguments.begin(), arguments.end(), "--assets") == arguments.end()) {
+            arguments.insert(arguments.end(), {"--assets", Assets()});
+        }
+        const Outcome outcome = RunSandpaper(arguments);
+        EXPECT_EQ(outcome.Code, c.Code);
+        EXPECT_TRUE(outcome.Err.starts_with(c.ErrorStart)) << outcome.Err;
+        EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), 1) << outcome.Err;
+    }
+}
+
+TEST(Program, BadScriptLineIsNamedWithFileAndLine) {
+    const TestFolder folder;
+    const auto script = folder / "strokes.txt";
+    ASSERT_TRUE(engine::WriteFile(script, std::string_view("0 down 1 1\n4 jump\n")));
+    const Outcome outcome =
+        RunSandpaper({"--headless", "--assets", Assets(), "--input", script.string()});
+    EXPECT_EQ(outcome.Code, app::EXIT_DATA);
+    EXPECT_EQ(outcome.Err, "sandpaper: " + script.string() + ":2: unknown event 'jump'\n");
+}
+
+TEST(Program, ListStagesPrintsIndexAndName) {
+    const Outcome outcome = RunSandpaper({"--list-stages", "--assets", Assets()});
+    ASSERT_EQ(outcome.Code, app::EXIT_OK) << outcome.Err;
+    std::istringstream lines(outcome.Out);
+    std::string line;
+    int index = 0;
+    for (; std::getline(lines, line); ++index) {
+        EXPECT_TRUE(line.starts_with(std::to_string(index) + " ")) << line;
+        EXPECT_GT(line.size(), std::to_string(index).size() + 1);
+    }
+    EXPECT_GE(index, 8);
+}
+
+TEST(Program, HeadlessRunWritesReportTimingsAndGrains) {
+    const TestFolder folder;
+    const auto script = folder / "play.txt";
+    ASSERT_TRUE(engine::WriteFile(script, std::string_view("3 pause\n7 resume\n200 click End\n")));
+    const Outcome outcome = RunSandpaper(
+        {"--headless", "--assets", Assets(), "--frames", "120", "--seed", "9", "--stage", "2",
+         "--threads", "3", "--input", script.string(), "--report", (folder / "r.json").string(),
+         "--timings", (folder / "t.csv").string(), "--grains", (folder / "g.csv").string()});
+    ASSERT_EQ(outcome.Code, app::EXIT_OK) << outcome.Err;
+
+    const auto report = nlohmann::json::parse(*engine::ReadFileText(folder / "r.json"));
+    EXPECT_EQ(report["frames"], 120);
+    EXPECT_EQ(report["seed"], 9);
+    EXPECT_EQ(report["threads"], 3);
+    EXPECT_EQ(report["scene"], "main");
+    EXPECT_EQ(report["stage_index"], 2);
+    EXPECT_FALSE(report["stage_name"].get<std::string>().empty());
+    EXPECT_EQ(report["end"], false);
+    EXPECT_EQ(report["paused_frames"], 4);
+    EXPECT_EQ(report["input_events"]["delivered"], 2);
+    EXPECT_EQ(report["input_events"]["undelivered"], 1);
+    for (const char* field : {"made", "alive", "stuck", "destroyed"}) {
+        EXPECT_TRUE(report["grains"][field].is_number_integer()) << field;
+    }
+    for (const char* phase : {"input", "simulation", "render", "end_frame", "frame"}) {
+        const auto& timing = report["timings_ms"][phase];
+        EXPECT_LE(timing["p50"].get<double>(), timing["max"].get<double>()) << phase;
+    }
+
+    const std::string timings = *engine::ReadFileText(folder / "t.csv");
+    EXPECT_TRUE(timings.starts_with("frame,alive,stuck,awake,input_ms,"));
+    EXPECT_EQ(std::count(timings.begin(), timings.end(), '\n'), 121);
+    EXPECT_EQ(*engine::ReadFileText(folder / "g.csv"),
+              "entity,stuck,color_index,world_x,world_y,world_z,local_x,local_y,local_z\n");
+}
+
+TEST(Program, HelpAndVersionPrintAndSucceed) {
+    const Outcome help = RunSandpaper({"--help"});
+    EXPECT_EQ(help.Code, app::EXIT_OK);
+    EXPECT_NE(help.Out.find("--list-stages"), std::string::npos);
+    const Outcome version = RunSandpaper({"--version"});
+    EXPECT_EQ(version.Code, app::EXIT_OK);
+    EXPECT_EQ(version.Out, app::VersionLine());
+}
+
+} // namespace

@@ -1,0 +1,11 @@
+#pragma once
+
+#include "engine/core/Result.h"
+
+namespace velmora {
+
+using engine::Error;
+using engine::Ok;
+using engine::Result;
+
+} // namespace velmora

@@ -8,9 +8,6 @@ RUN_ARGS ?=
 deps:
 	@tools/install-deps
 
-build/%/build.ninja: CMakeLists.txt CMakePresets.json | deps
-	@cmake --preset $* >/dev/null
-
 run: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS) --target sandpaper

@@ -131,24 +131,32 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     RawValues raw;
     cli.add_flag("--list-stages", options.ListStages, "Print each stage's index and name");
     cli.add_flag("--list-scenes", options.ListScenes, "Print the names of the scenes");
-    cli.add_option("--scene", options.Scene, "Scene to load (default main)");
-    cli.add_option("--stage", raw.Stage, "Stage to start at, from 0");
+    cli.add_option("--scene", options.Scene, "Scene to load (default main)")->type_name("NAME");
+    cli.add_option("--stage", raw.Stage, "Stage to start at, from 0")->type_name("K");
     cli.add_flag("--headless", options.Headless, "Run without a window");
-    cli.add_option("--frames", raw.Frames, "Frames to run (headless default 600)");
-    cli.add_option("--dt", raw.DeltaTime, "Fixed delta time in seconds (default 1/60 headless)");
-    cli.add_option("--seed", raw.Seed, "Seed of the random generator (default 1)");
-    cli.add_option("--threads", raw.Threads, "Worker threads (default: one per hardware thread)");
-    cli.add_option("--size", raw.Size, "Window or framebuffer size WIDTHxHEIGHT (default 540x960)");
+    cli.add_option("--frames", raw.Frames, "Frames to run (headless default 600)")->type_name("N");
+    cli.add_option("--dt", raw.DeltaTime, "Fixed delta time in seconds (default 1/60 headless)")
+        ->type_name("SECONDS");
+    cli.add_option("--seed", raw.Seed, "Seed of the random generator (default 1)")->type_name("N");
+    cli.add_option("--threads", raw.Threads, "Worker threads (default: one per hardware thread)")
+        ->type_name("N");
+    cli.add_option("--size", raw.Size, "Window or framebuffer size WIDTHxHEIGHT (default 540x960)")
+        ->type_name("WxH");
     cli.add_option("--assets", options.Assets,
                    "Shipped-data folder (default: found beside the "
-                   "binary or in the source tree)");
-    cli.add_option("--input", options.Input, "Input script to play");
-    cli.add_option("--report", options.Report, "Write the run report (JSON) here; - for stdout");
-    cli.add_option("--timings", options.Timings, "Write per-frame timings (CSV) here");
-    cli.add_option("--screenshot", options.Screenshot, "Write a PNG of the last frame here");
-    cli.add_option("--grains", options.Grains, "Write every live grain (CSV) here at the end");
+                   "binary or in the source tree)")
+        ->type_name("DIR");
+    cli.add_option("--input", options.Input, "Input script to play")->type_name("FILE");
+    cli.add_option("--report", options.Report, "Write the run report (JSON) here; - for stdout")
+        ->type_name("FILE");
+    cli.add_option("--timings", options.Timings, "Write per-frame timings (CSV) here")
+        ->type_name("FILE");
+    cli.add_option("--screenshot", options.Screenshot, "Write a PNG of the last frame here")
+        ->type_name("FILE");
+    cli.add_option("--grains", options.Grains, "Write every live grain (CSV) here at the end")
+        ->type_name("FILE");
     cli.footer("Exit codes: 0 success, 2 usage error, 3 bad data or unwritable output, "
-               "4 not supported by this build.");
+               "4 not supported by this build.\n");
 
     std::vector<std::string> reversed(arguments.rbegin(), arguments.rend());
     try {

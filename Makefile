@@ -31,7 +31,7 @@ bench: deps
 stages: deps
 	@cmake --preset release >/dev/null
 	@cmake --build --preset release -j $(JOBS) --target make-stage
-	@build/release/tools/make-stage assets/stages
+	@build/release/tools/make-stage/make-stage assets/stages
 
 format:
 	@git ls-files '*.h' '*.cpp' | xargs clang-format -i

@@ -96,7 +96,7 @@ TEST(Program, ExitCodesAndTheirMessages) {
         SCOPED_TRACE(c.Name);
         std::vector<std::string> arguments = c.Arguments;
         if (std::find(arguments.begin(), arguments.end(), "--assets") == arguments.end()) {
-            arguments.insert(arguments.end(), {"--assets", Assets()});
+            arguments.insert(arguments.begin(), {"--assets", Assets()});
         }
         const Outcome outcome = RunSandpaper(arguments);
         EXPECT_EQ(outcome.Code, c.Code);

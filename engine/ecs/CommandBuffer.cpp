@@ -1,0 +1,302 @@
+#include "engine/ecs/CommandBuffer.h"
+
+#include "engine/core/Assert.h"
+#include "engine/ecs/World.h"
+#include "engine/jobs/JobSystem.h"
+
+#include <algorithm>
+#include <cstring>
+#include <tuple>
+
+namespace engine {
+
+namespace {
+
+constexpr uint32_t PAYLOAD_ALIGNMENT = 8;
+
+constexpr uint32_t Padded(uint32_t bytes) {
+    return (bytes + PAYLOAD_ALIGNMENT - 1) / PAYLOAD_ALIGNMENT * PAYLOAD_ALIGNMENT;
+}
+
+} // namespace
+
+CommandBuffer::CommandBuffer(World& world)
+    : _world(&world)
+    , _streams(static_cast<size_t>(JobSystem::GetMaxThreadIndexCount())) {}
+
+CommandBuffer::~CommandBuffer() = default;
+
+// [Recording]
+
+int CommandBuffer::Append(int sortKey, Kind kind, ComponentTypeId type, Entity target,
+                          Entity source, const void* payload, uint32_t bytes) {
+    const int streamIndex = JobSystem::GetCurrentThreadIndex();
+    Stream& stream = _streams[static_cast<size_t>(streamIndex)];
+    const uint32_t needed = static_cast<uint32_t>(sizeof(Header)) + Padded(bytes);
+    if (stream.Size + needed > stream.Capacity) {
+        const uint32_t capacity = std::max({stream.Capacity * 2, stream.Size + needed, 4096u});
+        auto grown = std::make_unique_for_overwrite<std::byte[]>(capacity);
+        if (stream.Size > 0) {
+            std::memcpy(grown.get(), stream.Bytes.get(), stream.Size);
+        }
+        stream.Bytes = std::move(grown);
+        stream.Capacity = capacity;
+    }
+    const Header header{
+        sortKey, JobSystem::GetCurrentJobId(), stream.NextSequence++, bytes, target, source, type,
+        kind};
+    std::byte* at = stream.Bytes.get() + stream.Size;
+    std::memcpy(at, &header, sizeof(Header));
+    if (bytes > 0) {
+        std::memcpy(at + sizeof(Header), payload, bytes);
+    }
+    stream.Size += needed;
+    ++stream.CommandCount;
+    return streamIndex;
+}
+
+Entity CommandBuffer::RecordInstantiate(int sortKey, Entity source) {
+    Stream& stream = _streams[static_cast<size_t>(JobSystem::GetCurrentThreadIndex())];
+    const int streamIndex = static_cast<int>(&stream - _streams.data());
+    const Entity placeholder{-(1 + stream.NextPlaceholder++), -(1 + streamIndex)};
+    Append(sortKey, Kind::Instantiate, 0, placeholder, source, nullptr, 0);
+    return placeholder;
+}
+
+Entity CommandBuffer::RecordCreate(int sortKey) {
+    Stream& stream = _streams[static_cast<size_t>(JobSystem::GetCurrentThreadIndex())];
+    const int streamIndex = static_cast<int>(&stream - _streams.data());
+    const Entity placeholder{-(1 + stream.NextPlaceholder++), -(1 + streamIndex)};
+    Append(sortKey, Kind::Create, 0, placeholder, {}, nullptr, 0);
+    return placeholder;
+}
+
+void CommandBuffer::RecordDestroy(int sortKey, Entity entity) {
+    Append(sortKey, Kind::Destroy, 0, entity, {}, nullptr, 0);
+}
+
+void CommandBuffer::RecordRemove(int sortKey, Entity entity, ComponentTypeId type) {
+    Append(sortKey, Kind::Remove, type, entity, {}, nullptr, 0);
+}
+
+int CommandBuffer::GetCommandCount() const {
+    int count = 0;
+    for (const Stream& stream : _streams) {
+        count += stream.CommandCount;
+    }
+    return count;
+}
+
+void CommandBuffer::Clear() {
+    for (Stream& stream : _streams) {
+        stream.Size = 0;
+        stream.NextSequence = 0;
+        stream.NextPlaceholder = 0;
+        stream.CommandCount = 0;
+    }
+}
+
+// [Playback]
+
+PlaybackStats CommandBuffer::Playback() {
+    _world->ExpectStructuralChangeAllowed();
+    _world->CompleteAllJobs();
+    PlaybackStats stats;
+    _resolved.resize(_streams.size());
+    for (size_t i = 0; i < _streams.size(); ++i) {
+        _resolved[i].assign(static_cast<size_t>(_streams[i].NextPlaceholder), Entity{});
+    }
+
+    std::vector<Run> runs;
+    CollectRuns(runs);
+    std::sort(runs.begin(), runs.end(),
+              [](const Run& a, const Run& b) { return a.First < b.First; });
+    // Parallel jobs key disjoint ranges of entities, so the runs rarely overlap: then they only
+    // need putting in order. Otherwise every record is sorted.
+    bool disjoint = true;
+    for (size_t i = 1; i < runs.size() && disjoint; ++i) {
+        disjoint = runs[i - 1].Last < runs[i].First;
+    }
+    if (disjoint) {
+        PlayRuns(runs, stats);
+    } else {
+        PlaySorted(runs, stats);
+    }
+    Clear();
+    return stats;
+}
+
+void CommandBuffer::CollectRuns(std::vector<Run>& runs) const {
+    for (uint32_t s = 0; s < _streams.size(); ++s) {
+        const Stream& stream = _streams[s];
+        uint32_t offset = 0;
+        Run run{};
+        bool open = false;
+        while (offset < stream.Size) {
+            Header header;
+            std::memcpy(&header, stream.Bytes.get() + offset, sizeof(Header));
+            const Key key{header.SortKey, header.JobId, header.Sequence, s};
+            // Within a stream the sequence grows, so a run goes on while sort key and job do not
+            // go down.
+            if (open
+                && std::tie(key.SortKey, key.JobId) < std::tie(run.Last.SortKey, run.Last.JobId)) {
+                runs.push_back(run);
+                open = false;
+            }
+            if (!open) {
+                run = Run{s, offset, offset, key, key};
+                open = true;
+            }
+            run.Last = key;
+            offset += static_cast<uint32_t>(sizeof(Header)) + Padded(header.PayloadBytes);
+            run.End = offset;
+        }
+        if (open) {
+            runs.push_back(run);
+        }
+    }
+}
+
+void CommandBuffer::PlayRuns(const std::vector<Run>& runs, PlaybackStats& stats) {
+    for (const Run& run : runs) {
+        const std::byte* bytes = _streams[run.Stream].Bytes.get();
+        uint32_t offset = run.Begin;
+        while (offset < run.End) {
+            Header header;
+            std::memcpy(&header, bytes + offset, sizeof(Header));
+            Execute(header, bytes + offset + sizeof(Header), stats);
+            offset += static_cast<uint32_t>(sizeof(Header)) + Padded(header.PayloadBytes);
+        }
+    }
+}
+
+void CommandBuffer::PlaySorted(const std::vector<Run>& runs, PlaybackStats& stats) {
+    struct Entry {
+        Key Order;
+        uint32_t Offset;
+    };
+
+    std::vector<Entry> entries;
+    for (const Run& run : runs) {
+        const std::byte* bytes = _streams[run.Stream].Bytes.get();
+        for (uint32_t offset = run.Begin; offset < run.End;) {
+            Header header;
+            std::memcpy(&header, bytes + offset, sizeof(Header));
+            entries.push_back(
+                {Key{header.SortKey, header.JobId, header.Sequence, run.Stream}, offset});
+            offset += static_cast<uint32_t>(sizeof(Header)) + Padded(header.PayloadBytes);
+        }
+    }
+    std::sort(entries.begin(), entries.end(),
+              [](const Entry& a, const Entry& b) { return a.Order < b.Order; });
+    for (const Entry& entry : entries) {
+        const std::byte* at = _streams[entry.Order.Stream].Bytes.get() + entry.Offset;
+        Header header;
+        std::memcpy(&header, at, sizeof(Header));
+        Execute(header, at + sizeof(Header), stats);
+    }
+}
+
+Entity CommandBuffer::Resolve(Entity entity) const {
+    if (!entity.IsPlaceholder()) {
+        return entity;
+    }
+    const auto stream = static_cast<size_t>(-entity.Version - 1);
+    const auto index = static_cast<size_t>(-entity.Index - 1);
+    if (stream >= _resolved.size() || index >= _resolved[stream].size()) {
+        return {};
+    }
+    return _resolved[stream][index];
+}
+
+Entity CommandBuffer::ResolveForRemap(const void* context, Entity entity) {
+    return static_cast<const CommandBuffer*>(context)->Resolve(entity);
+}
+
+const std::byte* CommandBuffer::Remapped(const Header& header, const std::byte* payload,
+                                         int count) {
+    const ComponentTypeInfo& info = GetComponentTypeInfo(header.Type);
+    if (info.RemapEntities == nullptr || header.PayloadBytes == 0) {
+        return payload;
+    }
+    _scratch.assign(payload, payload + header.PayloadBytes);
+    info.RemapEntities(_scratch.data(), count, &ResolveForRemap, this);
+    return _scratch.data();
+}
+
+void CommandBuffer::AppendElements(Entity entity, const Header& header, const std::byte* payload) {
+    const ComponentTypeInfo& info = GetComponentTypeInfo(header.Type);
+    const int count = static_cast<int>(header.PayloadBytes / info.ValueSize);
+    if (count == 0) {
+        return;
+    }
+    const std::byte* elements = Remapped(header, payload, count);
+    auto& buffer =
+        *static_cast<detail::BufferHeader*>(_world->GetComponentRaw(entity, header.Type, true));
+    detail::ReserveBuffer(buffer, static_cast<int>(info.ValueSize),
+                          static_cast<int>(info.InlineCapacity), buffer.Size + count);
+    std::memcpy(detail::BufferData(buffer) + static_cast<size_t>(buffer.Size) * info.ValueSize,
+                elements, header.PayloadBytes);
+    buffer.Size += count;
+}
+
+void CommandBuffer::Execute(const Header& header, const std::byte* payload, PlaybackStats& stats) {
+    World& world = *_world;
+    if (header.What == Kind::Create || header.What == Kind::Instantiate) {
+        Entity made;
+        if (header.What == Kind::Create) {
+            made = world.CreateEntity();
+        } else {
+            made = world.Instantiate(Resolve(header.Source));
+        }
+        const auto stream = static_cast<size_t>(-header.Target.Version - 1);
+        _resolved[stream][static_cast<size_t>(-header.Target.Index - 1)] = made;
+        ++(made.IsNull() ? stats.SkippedStale : stats.Played);
+        return;
+    }
+    const Entity target = Resolve(header.Target);
+    if (!world.Exists(target)) {
+        ++stats.SkippedStale;
+        return;
+    }
+    switch (header.What) {
+        case Kind::Destroy:
+            world.Destroy(target);
+            break;
+        case Kind::Add:
+            world.AddComponentRaw(target, header.Type,
+                                  header.PayloadBytes > 0 ? Remapped(header, payload, 1) : nullptr);
+            break;
+        case Kind::Set:
+            if (!world.SetComponentRaw(target, header.Type, Remapped(header, payload, 1))) {
+                ++stats.SkippedMissing;
+                return;
+            }
+            break;
+        case Kind::Remove:
+            world.RemoveComponentRaw(target, header.Type);
+            break;
+        case Kind::BufferAdd:
+            world.AddComponentRaw(target, header.Type, nullptr);
+            AppendElements(target, header, payload);
+            break;
+        case Kind::BufferSet:
+        case Kind::BufferAppend:
+            if (!world.HasRaw(target, header.Type)) {
+                ++stats.SkippedMissing;
+                return;
+            }
+            if (header.What == Kind::BufferSet) {
+                static_cast<detail::BufferHeader*>(world.GetComponentRaw(target, header.Type, true))
+                    ->Size = 0;
+            }
+            AppendElements(target, header, payload);
+            break;
+        case Kind::Create:
+        case Kind::Instantiate:
+            break;
+    }
+    ++stats.Played;
+}
+
+} // namespace engine

@@ -19,10 +19,11 @@ namespace engine {
 class ChunkView {
 public:
     ChunkView(Chunk& chunk, const SelectionDesc& desc,
-              const std::array<const void*, MAX_SHARED_PER_ARCHETYPE>& shared)
+              const std::array<const void*, MAX_SHARED_PER_ARCHETYPE>& shared, uint32_t version)
         : _chunk(&chunk)
         , _desc(&desc)
-        , _shared(&shared) {}
+        , _shared(&shared)
+        , _version(version) {}
 
     /// Entities in the chunk.
     int Count() const { return _chunk->Count; }
@@ -38,6 +39,7 @@ public:
     }
 
     /// The column of T (`const T` to read), one value per entity; empty when the chunk lacks T.
+    /// Taking a writable column marks it changed, so work that skips a chunk leaves it unmarked.
     template <class T>
     std::span<T> GetComponents() const {
         using Value = std::remove_const_t<T>;
@@ -49,6 +51,7 @@ public:
         if (index < 0) {
             return {};
         }
+        MarkWritten<T>(index);
         const Column& column = _chunk->Owner->GetColumns()[static_cast<size_t>(index)];
         return {reinterpret_cast<T*>(_chunk->Data + column.Offset),
                 static_cast<size_t>(_chunk->Count)};
@@ -64,6 +67,7 @@ public:
         if (index < 0) {
             return {};
         }
+        MarkWritten<T>(index);
         const Column& column = _chunk->Owner->GetColumns()[static_cast<size_t>(index)];
         return DynamicBuffer<T>(reinterpret_cast<detail::BufferHeader*>(
             _chunk->Data + column.Offset + static_cast<size_t>(column.Size) * row));
@@ -91,7 +95,17 @@ public:
         return _chunk->StructureVersion > sinceVersion;
     }
 
+    /// The change version that this work's writes carry.
+    uint32_t GetVersion() const { return _version; }
+
 private:
+    template <class T>
+    void MarkWritten(int index) const {
+        if constexpr (!std::is_const_v<T>) {
+            _chunk->ChangeVersions[static_cast<size_t>(index)] = _version;
+        }
+    }
+
     void ExpectAccess(ComponentTypeId type, bool write) const {
         Expect(write ? _desc->Writes(type) : _desc->ReadsOrWrites(type),
                write ? "chunk work writes a component its selection does not write"
@@ -101,6 +115,7 @@ private:
     Chunk* _chunk;
     const SelectionDesc* _desc;
     const std::array<const void*, MAX_SHARED_PER_ARCHETYPE>* _shared;
+    uint32_t _version;
 };
 
 } // namespace engine

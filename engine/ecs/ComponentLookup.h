@@ -41,6 +41,21 @@ inline std::byte* LookUp(const std::vector<EntityRecord>& records, Entity entity
            + static_cast<size_t>(column.Size) * static_cast<size_t>(record.Row);
 }
 
+inline bool LookUpChanged(const std::vector<EntityRecord>& records, Entity entity,
+                          ComponentTypeId type, uint32_t sinceVersion) {
+    if (entity.Index < 0 || static_cast<size_t>(entity.Index) >= records.size()
+        || entity.Version <= 0) {
+        return true;
+    }
+    const EntityRecord& record = records[static_cast<size_t>(entity.Index)];
+    if (record.Version != entity.Version) {
+        return true;
+    }
+    const Chunk& chunk = *record.Location;
+    const int index = chunk.Owner->GetColumnIndex(type);
+    return index < 0 || chunk.ChangeVersions[static_cast<size_t>(index)] > sinceVersion;
+}
+
 inline bool LookUpHas(const std::vector<EntityRecord>& records, Entity entity,
                       ComponentTypeId type) {
     if (entity.Index < 0 || static_cast<size_t>(entity.Index) >= records.size()
@@ -83,6 +98,12 @@ public:
     T* TryGet(Entity entity) const requires(
         !TagComponentType<Value> && !BufferElementType<Value> && !SharedComponentType<Value>) {
         return reinterpret_cast<T*>(detail::LookUp(*_records, entity, _type, _version));
+    }
+
+    /// True when the entity's T (in its chunk) may have been written after sinceVersion, or the
+    /// entity is stale or lacks T: what depends on it must be recomputed.
+    bool DidChange(Entity entity, uint32_t sinceVersion) const {
+        return detail::LookUpChanged(*_records, entity, _type, sinceVersion);
     }
 
 private:

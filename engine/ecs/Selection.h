@@ -268,14 +268,14 @@ public:
     }
 
     /// Runs fn(ChunkView&, int firstIndex) on every matching chunk now, on the main thread.
+    /// Chunk work marks a column written only when it takes it for writing.
     template <class Fn>
     void ForEachChunk(Fn&& fn) const {
         PrepareMainThreadWork<void>();
         const uint32_t version = _world->GetChangeVersion();
         _world->BeginIteration();
         for (const detail::ChunkTask& task : CollectChunks()) {
-            detail::StampWrites(*task.Target, _query->Desc, version);
-            ChunkView view(*task.Target, _query->Desc, task.Shared);
+            ChunkView view(*task.Target, _query->Desc, task.Shared, version);
             fn(view, task.FirstIndex);
         }
         _world->EndIteration();
@@ -326,8 +326,7 @@ public:
             [fn](std::vector<detail::ChunkTask>& tasks, const SelectionDesc& desc,
                  uint32_t version) mutable {
                 for (const detail::ChunkTask& task : tasks) {
-                    detail::StampWrites(*task.Target, desc, version);
-                    ChunkView view(*task.Target, desc, task.Shared);
+                    ChunkView view(*task.Target, desc, task.Shared, version);
                     fn(view, task.FirstIndex);
                 }
             },
@@ -345,8 +344,7 @@ public:
                     Fn local = fn;
                     for (int i = begin; i < end; ++i) {
                         const detail::ChunkTask& task = tasks[static_cast<size_t>(i)];
-                        detail::StampWrites(*task.Target, desc, version);
-                        ChunkView view(*task.Target, desc, task.Shared);
+                        ChunkView view(*task.Target, desc, task.Shared, version);
                         local(view, task.FirstIndex);
                     }
                 });

@@ -1,0 +1,23 @@
+#pragma once
+
+#include "engine/ecs/ComponentType.h"
+#include "engine/ecs/Entity.h"
+
+#include <array>
+#include <type_traits>
+
+/// One element of the spawner's dynamic buffer: the sand template of one colour. Element i is the
+/// template of colour i. The field is `template` in the game's design; that is a C++ keyword.
+struct SunaSpawner {
+    static constexpr int BUFFER_INLINE_CAPACITY = 8;
+
+    engine::Entity Template;
+};
+
+static_assert(std::is_trivially_copyable_v<SunaSpawner>);
+
+/// Lets command buffers resolve a template that the same buffer creates.
+template <>
+struct engine::EntityFields<SunaSpawner> {
+    static constexpr std::array MEMBERS{&SunaSpawner::Template};
+};

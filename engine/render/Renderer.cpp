@@ -1,0 +1,763 @@
+#include "engine/render/Renderer.h"
+
+#include "engine/core/Assert.h"
+#include "engine/core/Log.h"
+#include "engine/input/Input.h"
+#include "engine/render/GlContext.h"
+#include "engine/render/InstancedDrawer.h"
+#include "engine/render/MeshDrawer.h"
+#include "engine/render/ParticleEffect.h"
+#include "engine/render/SceneTransform.h"
+#include "engine/render/ShaderSources.h"
+#include "engine/render/Sprite.h"
+#include "engine/render/VertexLayout.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneRegistry.h"
+
+#include <GLES3/gl3.h>
+#include <glm/gtc/matrix_transform.hpp>
+#include <glm/gtc/type_ptr.hpp>
+
+#include <algorithm>
+#include <limits>
+#include <string>
+#include <unordered_map>
+
+namespace engine {
+
+namespace {
+
+Renderer* currentRenderer = nullptr;
+
+constexpr int SHADOW_TEXTURE_UNIT = 1;
+
+Result<GLuint> CompileShader(GLenum stage, const std::string& source, const char* name) {
+    const GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE) {
+        std::string log(2048, '\0');
+        GLsizei length = 0;
+        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), &length, log.data());
+        log.resize(static_cast<size_t>(length));
+        glDeleteShader(shader);
+        return Error("shader '{}' ({}) does not compile: {}", name,
+                     stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+    }
+    return shader;
+}
+
+// A linked program and the locations of its uniforms, looked up once each.
+class Program {
+public:
+    static Result<Program> Build(const char* name, const char* vertex, const char* fragment,
+                                 bool lit) {
+        const std::string header = "#version 300 es\nprecision highp float;\n";
+        Result<GLuint> vs = CompileShader(GL_VERTEX_SHADER, header + vertex, name);
+        if (!vs) {
+            return vs.Error();
+        }
+        Result<GLuint> fs = CompileShader(GL_FRAGMENT_SHADER,
+                                          header + (lit ? shaders::LIGHTING : "") + fragment, name);
+        if (!fs) {
+            glDeleteShader(*vs);
+            return fs.Error();
+        }
+        Program program;
+        program._gl = GlProgram(glCreateProgram());
+        glAttachShader(program._gl.Get(), *vs);
+        glAttachShader(program._gl.Get(), *fs);
+        glLinkProgram(program._gl.Get());
+        glDeleteShader(*vs);
+        glDeleteShader(*fs);
+        GLint linked = GL_FALSE;
+        glGetProgramiv(program._gl.Get(), GL_LINK_STATUS, &linked);
+        if (linked != GL_TRUE) {
+            std::string log(2048, '\0');
+            GLsizei length = 0;
+            glGetProgramInfoLog(program._gl.Get(), static_cast<GLsizei>(log.size()), &length,
+                                log.data());
+            log.resize(static_cast<size_t>(length));
+            return Error("shader program '{}' does not link: {}", name, log);
+        }
+        return program;
+    }
+
+    GLuint Use() {
+        glUseProgram(_gl.Get());
+        return _gl.Get();
+    }
+
+    GLint operator[](const char* uniform) {
+        auto found = _locations.find(uniform);
+        if (found == _locations.end()) {
+            found = _locations.emplace(uniform, glGetUniformLocation(_gl.Get(), uniform)).first;
+        }
+        return found->second;
+    }
+
+private:
+    GlProgram _gl;
+    std::unordered_map<std::string, GLint> _locations;
+};
+
+void SetMatrix(GLint location, const glm::mat4& matrix) {
+    glUniformMatrix4fv(location, 1, GL_FALSE, glm::value_ptr(matrix));
+}
+
+void SetVec4(GLint location, glm::vec4 value) {
+    glUniform4f(location, value.x, value.y, value.z, value.w);
+}
+
+void SetVec3(GLint location, glm::vec3 value) {
+    glUniform3f(location, value.x, value.y, value.z);
+}
+
+// Points the instance-matrix attributes of the bound vertex array at the matrices from
+// firstInstance on in the bound array buffer, one matrix per instance.
+void PointInstanceMatrices(size_t firstInstance) {
+    for (unsigned column = 0; column < 4; ++column) {
+        const GLuint location = ATTRIBUTE_INSTANCE_MATRIX + column;
+        glEnableVertexAttribArray(location);
+        glVertexAttribPointer(
+            location, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
+            reinterpret_cast<const void*>(firstInstance * sizeof(glm::mat4) + column * 16));
+        glVertexAttribDivisor(location, 1);
+    }
+}
+
+// For a single draw: the matrix as a constant attribute instead of an array.
+void SetConstantMatrix(const glm::mat4& matrix) {
+    for (unsigned column = 0; column < 4; ++column) {
+        glDisableVertexAttribArray(ATTRIBUTE_INSTANCE_MATRIX + column);
+        glVertexAttrib4fv(ATTRIBUTE_INSTANCE_MATRIX + column, glm::value_ptr(matrix[column]));
+    }
+}
+
+float MaxPointSize() {
+    GLfloat range[2] = {1.0f, 1.0f};
+    glGetFloatv(GL_ALIASED_POINT_SIZE_RANGE, range);
+    return range[1];
+}
+
+// Pixels per world unit at distance 1 (perspective) or everywhere (orthographic), vertically.
+float PixelsPerUnit(const glm::mat4& projection, float targetHeight) {
+    return projection[1][1] * targetHeight * 0.5f;
+}
+
+bool IsOrthographic(const glm::mat4& projection) {
+    return projection[3][3] == 1.0f;
+}
+
+struct ShadowState {
+    glm::mat4 LightViewProjection{1.0f};
+    int MapSize = 1;
+    bool On = false;
+};
+
+void SetLighting(Program& program, const Lighting& lighting, const ShadowState& shadow) {
+    SetVec3(program["u_keyDirection"], glm::normalize(lighting.KeyDirection));
+    SetVec3(program["u_keyColor"], lighting.KeyColor);
+    SetVec3(program["u_skyAmbient"], lighting.SkyAmbient);
+    SetVec3(program["u_groundAmbient"], lighting.GroundAmbient);
+    SetMatrix(program["u_lightViewProjection"], shadow.LightViewProjection);
+    glUniform1i(program["u_shadowMap"], SHADOW_TEXTURE_UNIT);
+    glUniform1f(program["u_shadowTexel"], 1.0f / static_cast<float>(std::max(shadow.MapSize, 1)));
+    glUniform1f(program["u_shadowsOn"], shadow.On ? 1.0f : 0.0f);
+}
+
+} // namespace
+
+// [Programs]
+
+struct Renderer::Programs {
+    Program Mesh;
+    Program Box;
+    Program BoxShadow;
+    Program MeshShadow;
+    Program Particle;
+    Program Background;
+    float MaxPointSize = 64.0f;
+    engine::Mesh Quad = engine::Mesh::CreateQuad({1.0f, 1.0f});
+};
+
+struct Renderer::SceneDraws {
+    struct Item {
+        engine::Mesh* Mesh = nullptr;
+        const engine::Material* Material = nullptr;
+        engine::Texture* Texture = nullptr;
+        glm::vec4 Color{1.0f};
+        glm::vec4 UvRect{0.0f, 0.0f, 1.0f, 1.0f};
+        glm::mat4 World{1.0f};
+        bool CastsShadows = false;
+        bool Lit = true;
+        bool Transparent = false;
+    };
+
+    struct Point {
+        glm::vec4 PositionSize;
+        glm::vec4 Color;
+    };
+
+    std::vector<Item> Items;
+    std::vector<Point> Particles;
+};
+
+// [InstanceSink]
+
+InstanceSink::Group& InstanceSink::GroupOf(Mesh& mesh, Material& material) {
+    const auto key = std::make_pair(&mesh, &material);
+    auto found = _index.find(key);
+    if (found == _index.end()) {
+        // Reuse a group left from an earlier frame, so its storage is not allocated again.
+        size_t slot = _index.size();
+        if (slot == _groups.size()) {
+            _groups.emplace_back();
+        }
+        found = _index.emplace(key, slot).first;
+        _groups[slot].Mesh = &mesh;
+        _groups[slot].Material = &material;
+        _groups[slot].Matrices.clear();
+    }
+    return _groups[found->second];
+}
+
+void InstanceSink::Add(Mesh& mesh, Material& material, std::span<const glm::mat4> worldMatrices) {
+    Group& group = GroupOf(mesh, material);
+    group.Matrices.insert(group.Matrices.end(), worldMatrices.begin(), worldMatrices.end());
+}
+
+std::span<glm::mat4> InstanceSink::Reserve(Mesh& mesh, Material& material, size_t count) {
+    Group& group = GroupOf(mesh, material);
+    const size_t start = group.Matrices.size();
+    group.Matrices.resize(start + count);
+    return std::span<glm::mat4>(group.Matrices).subspan(start);
+}
+
+void InstanceSink::Clear() {
+    _index.clear();
+    for (Group& group : _groups) {
+        group.Matrices.clear();
+    }
+}
+
+// [Creation]
+
+Renderer::Renderer() = default;
+
+Result<std::unique_ptr<Renderer>> Renderer::Create() {
+    if (!GlContext::IsCurrent()) {
+        return Error("cannot make a renderer: no GL context is current");
+    }
+    if (currentRenderer != nullptr) {
+        return Error("cannot make a renderer: one exists already");
+    }
+    auto programs = std::make_unique<Programs>();
+
+    struct Source {
+        Program* Target;
+        const char* Name;
+        const char* Vertex;
+        const char* Fragment;
+        bool Lit;
+    };
+
+    const Source sources[] = {
+        {&programs->Mesh, "mesh", shaders::MESH_VERTEX, shaders::MESH_FRAGMENT, true},
+        {&programs->Box, "box", shaders::BOX_VERTEX, shaders::BOX_FRAGMENT, false},
+        {&programs->BoxShadow, "box shadow", shaders::BOX_SHADOW_VERTEX, shaders::DEPTH_FRAGMENT,
+         false},
+        {&programs->MeshShadow, "mesh shadow", shaders::MESH_VERTEX, shaders::DEPTH_FRAGMENT,
+         false},
+        {&programs->Particle, "particle", shaders::PARTICLE_VERTEX, shaders::PARTICLE_FRAGMENT,
+         false},
+        {&programs->Background, "background", shaders::BACKGROUND_VERTEX,
+         shaders::BACKGROUND_FRAGMENT, false},
+    };
+    for (const Source& source : sources) {
+        Result<Program> built =
+            Program::Build(source.Name, source.Vertex, source.Fragment, source.Lit);
+        if (!built) {
+            return built.Error();
+        }
+        *source.Target = std::move(*built);
+    }
+    programs->MaxPointSize = MaxPointSize();
+    std::unique_ptr<Renderer> renderer(new Renderer());
+    renderer->_programs = std::move(programs);
+    GLuint names[2] = {0, 0};
+    glGenBuffers(2, names);
+    renderer->_instanceBuffer = GlBuffer(names[0]);
+    renderer->_particleBuffer = GlBuffer(names[1]);
+    glGenVertexArrays(2, names);
+    renderer->_particleArray = GlVertexArray(names[0]);
+    renderer->_emptyArray = GlVertexArray(names[1]);
+    currentRenderer = renderer.get();
+    return renderer;
+}
+
+Renderer::~Renderer() {
+    if (currentRenderer == this) {
+        currentRenderer = nullptr;
+    }
+    if (_screen != nullptr && RenderTarget::GetScreen() == _screen.get()) {
+        RenderTarget::SetScreen(nullptr);
+    }
+}
+
+Renderer* Renderer::GetCurrent() {
+    return currentRenderer;
+}
+
+int Renderer::AddInstanceSource(InstanceSource source) {
+    _sources.emplace_back(_nextSourceId, std::move(source));
+    return _nextSourceId++;
+}
+
+void Renderer::RemoveInstanceSource(int id) {
+    std::erase_if(_sources, [id](const auto& entry) { return entry.first == id; });
+}
+
+RenderTarget& Renderer::GetScreenTarget() {
+    const glm::ivec2 size = glm::max(Screen::GetSize(), glm::ivec2(1));
+    if (_screen == nullptr || _screen->GetSize() != size || _screen->GetDesc().Samples != Samples) {
+        _screen = std::make_unique<RenderTarget>(
+            RenderTargetDesc{size.x, size.y, 24, RenderTargetFormat::Rgba8, Samples});
+    }
+    RenderTarget::SetScreen(_screen.get());
+    return *_screen;
+}
+
+// [Gathering]
+
+void Renderer::CollectScene(SceneDraws& draws) {
+    Mesh* quad = &_programs->Quad;
+    InstanceSink& sink = _sink;
+    SceneRegistry::Get().ForEachActiveComponent([&draws, quad, &sink](Component& component) {
+        if (!component.IsActiveAndEnabled()) {
+            return true;
+        }
+        const SceneTransform* transform = component.GetSceneObject().GetComponent<SceneTransform>();
+        const glm::mat4 world = transform != nullptr ? transform->GetWorldMatrix() : glm::mat4(1);
+        if (auto* drawer = dynamic_cast<MeshDrawer*>(&component)) {
+            if (drawer->Mesh != nullptr && drawer->Material != nullptr) {
+                const Material& material = *drawer->Material;
+                SceneDraws::Item item;
+                item.Mesh = drawer->Mesh.get();
+                item.Material = &material;
+                item.Texture = material.MainTexture.get();
+                item.Color = material.Color;
+                item.UvRect = {0.0f, 0.0f, material.TextureScale};
+                item.World = world;
+                item.CastsShadows = drawer->CastsShadows && !material.Transparent;
+                item.Lit = material.Shading == Shading::Lit;
+                item.Transparent = material.Transparent;
+                draws.Items.push_back(item);
+            }
+        } else if (auto* spriteDrawer = dynamic_cast<SpriteDrawer*>(&component)) {
+            if (spriteDrawer->Sprite != nullptr) {
+                const Sprite& sprite = *spriteDrawer->Sprite;
+                const Bounds bounds = sprite.GetBounds();
+                SceneDraws::Item item;
+                item.Mesh = quad;
+                item.Texture = sprite.Texture.get();
+                item.Color = spriteDrawer->Color;
+                item.UvRect = sprite.GetUvRect();
+                item.World = glm::scale(glm::translate(world, bounds.GetCenter()),
+                                        glm::vec3(sprite.GetSize(), 1.0f));
+                item.Lit = false;
+                item.Transparent = true;
+                draws.Items.push_back(item);
+            }
+        } else if (auto* copies = dynamic_cast<InstancedDrawer*>(&component)) {
+            if (copies->Mesh != nullptr && copies->Material != nullptr) {
+                std::span<glm::mat4> out =
+                    sink.Reserve(*copies->Mesh, *copies->Material, copies->Matrices.size());
+                for (size_t i = 0; i < out.size(); ++i) {
+                    out[i] = world * copies->Matrices[i];
+                }
+            }
+        } else if (auto* effect = dynamic_cast<ParticleEffect*>(&component)) {
+            for (const Particle& particle : effect->GetParticles()) {
+                const float fade = 1.0f - particle.Age / std::max(particle.Lifetime, 1e-6f);
+                draws.Particles.push_back({glm::vec4(particle.Position, effect->Size),
+                                           effect->Color * glm::vec4(1, 1, 1, fade)});
+            }
+        }
+        return true;
+    });
+}
+
+void Renderer::UploadInstances() {
+    size_t total = 0;
+    _batchOffsets.clear();
+    for (size_t i = 0; i < _sink._index.size(); ++i) {
+        _batchOffsets.push_back(total);
+        total += _sink._groups[i].Matrices.size();
+    }
+    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Get());
+    if (total > _instanceCapacity) {
+        _instanceCapacity = std::max(total, _instanceCapacity * 3 / 2);
+    }
+    // Orphaning the old storage lets the driver keep drawing last frame's data meanwhile.
+    glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity * sizeof(glm::mat4)),
+                 nullptr, GL_STREAM_DRAW);
+    for (size_t i = 0; i < _sink._index.size(); ++i) {
+        const auto& matrices = _sink._groups[i].Matrices;
+        if (!matrices.empty()) {
+            glBufferSubData(
+                GL_ARRAY_BUFFER, static_cast<GLintptr>(_batchOffsets[i] * sizeof(glm::mat4)),
+                static_cast<GLsizeiptr>(matrices.size() * sizeof(glm::mat4)), matrices.data());
+        }
+    }
+}
+
+// [Shadows]
+
+glm::mat4 Renderer::FitShadow(const SceneDraws& draws) const {
+    glm::vec3 low(std::numeric_limits<float>::max());
+    glm::vec3 high(-std::numeric_limits<float>::max());
+    for (const SceneDraws::Item& item : draws.Items) {
+        if (item.Transparent) {
+            continue;
+        }
+        const Bounds local = item.Mesh->GetBounds();
+        for (int corner = 0; corner < 8; ++corner) {
+            const glm::vec3 at{(corner & 1) != 0 ? local.Max.x : local.Min.x,
+                               (corner & 2) != 0 ? local.Max.y : local.Min.y,
+                               (corner & 4) != 0 ? local.Max.z : local.Min.z};
+            const glm::vec3 world = glm::vec3(item.World * glm::vec4(at, 1.0f));
+            low = glm::min(low, world);
+            high = glm::max(high, world);
+        }
+    }
+    // With scene meshes present they bound what receives shadows; instances alone bound
+    // themselves (a falling grain far below the board must not blur every shadow).
+    if (low.x > high.x) {
+        for (size_t i = 0; i < _sink._index.size(); ++i) {
+            for (const glm::mat4& matrix : _sink._groups[i].Matrices) {
+                low = glm::min(low, glm::vec3(matrix[3]));
+                high = glm::max(high, glm::vec3(matrix[3]));
+            }
+        }
+    }
+    if (low.x > high.x) {
+        return glm::mat4(1.0f);
+    }
+    const glm::vec3 centre = (low + high) * 0.5f;
+    const float radius = std::max(glm::length(high - low) * 0.5f, 0.01f) + 0.5f;
+    const glm::vec3 toLight = glm::normalize(Lighting.KeyDirection);
+    const bool straightDown = std::abs(toLight.y) > 0.999f;
+    const glm::mat4 view = glm::lookAt(centre + toLight * radius * 2.0f, centre,
+                                       straightDown ? glm::vec3(0, 0, -1) : glm::vec3(0, 1, 0));
+    return glm::ortho(-radius, radius, -radius, radius, radius * 0.5f, radius * 3.5f) * view;
+}
+
+void Renderer::RenderShadows(const SceneDraws& draws, const glm::mat4& lightViewProjection) {
+    const int size = Lighting.ShadowMapSize;
+    if (size != _shadowMapSize || !_shadowMap.IsUsable()) {
+        GLuint name = 0;
+        glGenTextures(1, &name);
+        _shadowMap = GlTexture(name);
+        glBindTexture(GL_TEXTURE_2D, name);
+        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
+                     GL_UNSIGNED_INT, nullptr);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+        glGenFramebuffers(1, &name);
+        _shadowFramebuffer = GlFramebuffer(name);
+        glBindFramebuffer(GL_FRAMEBUFFER, name);
+        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadowMap.Get(),
+                               0);
+        const GLenum none = GL_NONE;
+        glDrawBuffers(1, &none);
+        glReadBuffer(GL_NONE);
+        _shadowMapSize = size;
+    }
+    glBindFramebuffer(GL_FRAMEBUFFER, _shadowFramebuffer.Get());
+    glViewport(0, 0, size, size);
+    glDepthMask(GL_TRUE);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
+
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(1.5f, 2.0f);
+    Program& meshes = _programs->MeshShadow;
+    meshes.Use();
+    SetMatrix(meshes["u_viewProjection"], lightViewProjection);
+    for (const SceneDraws::Item& item : draws.Items) {
+        if (item.CastsShadows) {
+            item.Mesh->Bind();
+            SetConstantMatrix(item.World);
+            glDrawElements(GL_TRIANGLES, item.Mesh->GetIndexCount(), GL_UNSIGNED_INT, nullptr);
+            ++_stats.DrawCalls;
+        }
+    }
+    glDisable(GL_POLYGON_OFFSET_FILL);
+
+    // The shadow's depth range spans the ortho box: pixels per unit is half the texture size
+    // over the box's half width.
+    const float pixelsPerUnit = lightViewProjection == glm::mat4(1.0f)
+                                    ? 1.0f
+                                    : glm::length(glm::vec3(lightViewProjection[0])) * size * 0.5f;
+    Program& boxes = _programs->BoxShadow;
+    boxes.Use();
+    SetMatrix(boxes["u_viewProjection"], lightViewProjection);
+    glUniform1f(boxes["u_pixelsPerUnit"], pixelsPerUnit);
+    glUniform1f(boxes["u_maxPointSize"], _programs->MaxPointSize);
+    glBindVertexArray(_emptyArray.Get());
+    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Get());
+    for (size_t i = 0; i < _sink._index.size(); ++i) {
+        const InstanceSink::Group& group = _sink._groups[i];
+        if (!group.Mesh->BoxHalfExtents || group.Matrices.empty() || group.Material->Transparent) {
+            continue;
+        }
+        SetVec3(boxes["u_halfExtents"], *group.Mesh->BoxHalfExtents);
+        PointInstanceMatrices(_batchOffsets[i]);
+        glDrawArraysInstanced(GL_POINTS, 0, 1, static_cast<GLsizei>(group.Matrices.size()));
+        ++_stats.DrawCalls;
+    }
+    // Instanced triangle meshes cast through the mesh program.
+    meshes.Use();
+    for (size_t i = 0; i < _sink._index.size(); ++i) {
+        InstanceSink::Group& group = _sink._groups[i];
+        if (group.Mesh->BoxHalfExtents || group.Matrices.empty() || group.Material->Transparent) {
+            continue;
+        }
+        group.Mesh->Bind();
+        glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Get());
+        PointInstanceMatrices(_batchOffsets[i]);
+        glDrawElementsInstanced(GL_TRIANGLES, group.Mesh->GetIndexCount(), GL_UNSIGNED_INT, nullptr,
+                                static_cast<GLsizei>(group.Matrices.size()));
+        ++_stats.DrawCalls;
+    }
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+// [Main pass]
+
+void Renderer::DrawBackground(glm::vec4 top) {
+    Program& program = _programs->Background;
+    program.Use();
+    SetVec4(program["u_top"], top);
+    SetVec4(program["u_bottom"], Lighting.BackgroundBottom);
+    // Drawn after the opaque things at the far plane: only the pixels they left are shaded.
+    glDepthFunc(GL_LEQUAL);
+    glDepthMask(GL_FALSE);
+    glBindVertexArray(_emptyArray.Get());
+    glDrawArrays(GL_TRIANGLES, 0, 3);
+    ++_stats.DrawCalls;
+    glDepthFunc(GL_LESS);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::DrawMeshes(const SceneDraws& draws, const CameraView& view, bool transparent) {
+    Program& program = _programs->Mesh;
+    program.Use();
+    SetMatrix(program["u_viewProjection"], view.GetViewProjection());
+    SetLighting(program, Lighting, {_lightViewProjection, _shadowMapSize, _shadowsDrawn});
+    glUniform1i(program["u_texture"], 0);
+    std::vector<const SceneDraws::Item*> items;
+    for (const SceneDraws::Item& item : draws.Items) {
+        if (item.Transparent == transparent) {
+            items.push_back(&item);
+        }
+    }
+    if (transparent) {
+        // Back to front, so blending sees what lies behind first.
+        std::stable_sort(items.begin(), items.end(), [&view](const auto* a, const auto* b) {
+            return (view.View * a->World[3]).z < (view.View * b->World[3]).z;
+        });
+        glEnable(GL_BLEND);
+        glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+        glDepthMask(GL_FALSE);
+    }
+    for (const SceneDraws::Item* item : items) {
+        item->Mesh->Bind();
+        SetConstantMatrix(item->World);
+        SetVec4(program["u_color"], item->Color);
+        SetVec4(program["u_uvRect"], item->UvRect);
+        const GLuint texture = item->Texture != nullptr ? item->Texture->GetGlTexture() : 0;
+        glActiveTexture(GL_TEXTURE0);
+        glBindTexture(GL_TEXTURE_2D, texture);
+        glUniform1f(program["u_textured"], texture != 0 ? 1.0f : 0.0f);
+        glUniform1f(program["u_lit"], item->Lit ? 1.0f : 0.0f);
+        glDrawElements(GL_TRIANGLES, item->Mesh->GetIndexCount(), GL_UNSIGNED_INT, nullptr);
+        ++_stats.DrawCalls;
+    }
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::DrawBatches(const CameraView& view) {
+    const glm::vec2 target(_screen->GetSize());
+    const glm::mat4 viewProjection = view.GetViewProjection();
+    const ShadowState shadow{_lightViewProjection, _shadowMapSize, _shadowsDrawn};
+    for (size_t i = 0; i < _sink._index.size(); ++i) {
+        InstanceSink::Group& group = _sink._groups[i];
+        if (group.Matrices.empty()) {
+            continue;
+        }
+        const Material& material = *group.Material;
+        const bool lit = material.Shading == Shading::Lit;
+        if (material.Transparent) {
+            glEnable(GL_BLEND);
+            glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
+                                GL_ONE_MINUS_SRC_ALPHA);
+        }
+        const auto count = static_cast<GLsizei>(group.Matrices.size());
+        if (group.Mesh->BoxHalfExtents) {
+            Program& program = _programs->Box;
+            program.Use();
+            SetMatrix(program["u_viewProjection"], viewProjection);
+            SetMatrix(program["u_inverseViewProjection"], glm::inverse(viewProjection));
+            SetVec3(program["u_eye"], glm::vec3(glm::inverse(view.View)[3]));
+            glUniform2f(program["u_pixelToNdc"], 2.0f / target.x, 2.0f / target.y);
+            SetVec3(program["u_halfExtents"], *group.Mesh->BoxHalfExtents);
+            glUniform1f(program["u_pixelsPerUnit"], PixelsPerUnit(view.Projection, target.y));
+            glUniform1f(program["u_orthographic"], IsOrthographic(view.Projection) ? 1.0f : 0.0f);
+            glUniform1f(program["u_maxPointSize"], _programs->MaxPointSize);
+            SetVec4(program["u_color"], material.Color);
+            glUniform1f(program["u_lit"], lit ? 1.0f : 0.0f);
+            SetLighting(program, Lighting, shadow);
+            glBindVertexArray(_emptyArray.Get());
+            glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Get());
+            PointInstanceMatrices(_batchOffsets[i]);
+            glDrawArraysInstanced(GL_POINTS, 0, 1, count);
+        } else {
+            Program& program = _programs->Mesh;
+            program.Use();
+            SetMatrix(program["u_viewProjection"], viewProjection);
+            SetLighting(program, Lighting, shadow);
+            SetVec4(program["u_color"], material.Color);
+            SetVec4(program["u_uvRect"], {0.0f, 0.0f, material.TextureScale});
+            const GLuint texture =
+                material.MainTexture != nullptr ? material.MainTexture->GetGlTexture() : 0;
+            glActiveTexture(GL_TEXTURE0);
+            glBindTexture(GL_TEXTURE_2D, texture);
+            glUniform1i(program["u_texture"], 0);
+            glUniform1f(program["u_textured"], texture != 0 ? 1.0f : 0.0f);
+            glUniform1f(program["u_lit"], lit ? 1.0f : 0.0f);
+            group.Mesh->Bind();
+            glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Get());
+            PointInstanceMatrices(_batchOffsets[i]);
+            glDrawElementsInstanced(GL_TRIANGLES, group.Mesh->GetIndexCount(), GL_UNSIGNED_INT,
+                                    nullptr, count);
+        }
+        glDisable(GL_BLEND);
+        ++_stats.DrawCalls;
+        ++_stats.Batches;
+        _stats.Instances += count;
+    }
+}
+
+void Renderer::DrawParticles(const SceneDraws& draws, const CameraView& view) {
+    if (draws.Particles.empty()) {
+        return;
+    }
+    Program& program = _programs->Particle;
+    program.Use();
+    SetMatrix(program["u_viewProjection"], view.GetViewProjection());
+    glUniform1f(program["u_pixelsPerUnit"],
+                PixelsPerUnit(view.Projection, static_cast<float>(_screen->GetHeight())));
+    glUniform1f(program["u_orthographic"], IsOrthographic(view.Projection) ? 1.0f : 0.0f);
+    glUniform1f(program["u_maxPointSize"], _programs->MaxPointSize);
+    glBindVertexArray(_particleArray.Get());
+    glBindBuffer(GL_ARRAY_BUFFER, _particleBuffer.Get());
+    glBufferData(GL_ARRAY_BUFFER,
+                 static_cast<GLsizeiptr>(draws.Particles.size() * sizeof(SceneDraws::Point)),
+                 draws.Particles.data(), GL_STREAM_DRAW);
+    glEnableVertexAttribArray(ATTRIBUTE_POSITION);
+    glVertexAttribPointer(ATTRIBUTE_POSITION, 4, GL_FLOAT, GL_FALSE, sizeof(SceneDraws::Point),
+                          nullptr);
+    glEnableVertexAttribArray(ATTRIBUTE_INSTANCE_COLOR);
+    glVertexAttribPointer(ATTRIBUTE_INSTANCE_COLOR, 4, GL_FLOAT, GL_FALSE,
+                          sizeof(SceneDraws::Point), reinterpret_cast<const void*>(16));
+    glEnable(GL_BLEND);
+    glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE, GL_ONE_MINUS_SRC_ALPHA);
+    glDepthMask(GL_FALSE);
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(draws.Particles.size()));
+    ++_stats.DrawCalls;
+    glDisable(GL_BLEND);
+    glDepthMask(GL_TRUE);
+}
+
+void Renderer::RenderFrame() {
+    const Camera* camera = Camera::GetMain();
+    if (camera == nullptr) {
+        RenderTarget& screen = GetScreenTarget();
+        RenderTarget* previous = RenderTarget::GetActive();
+        RenderTarget::SetActive(&screen);
+        ClearActiveTarget(ClearMask::ColorAndDepth, Lighting.BackgroundBottom);
+        RenderTarget::SetActive(previous);
+        _stats = {};
+        return;
+    }
+    RenderFrame(camera->GetView(glm::vec2(GetScreenTarget().GetSize())), camera->Background);
+}
+
+void Renderer::RenderFrame(const CameraView& view, glm::vec4 background) {
+    _stats = {};
+    RenderTarget& screen = GetScreenTarget();
+    SceneDraws draws;
+    _sink.Clear();
+    CollectScene(draws);
+    for (auto& [id, source] : _sources) {
+        source(_sink);
+    }
+    UploadInstances();
+
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_BLEND);
+    glEnable(GL_DEPTH_TEST);
+    glDepthFunc(GL_LESS);
+    _shadowsDrawn = Lighting.ShadowMapSize > 0;
+    if (_shadowsDrawn) {
+        _lightViewProjection = FitShadow(draws);
+        RenderShadows(draws, _lightViewProjection);
+    }
+    glActiveTexture(GL_TEXTURE0 + SHADOW_TEXTURE_UNIT);
+    glBindTexture(GL_TEXTURE_2D, _shadowsDrawn ? _shadowMap.Get() : 0);
+    glActiveTexture(GL_TEXTURE0);
+
+    screen.BindForDrawing();
+    glDepthMask(GL_TRUE);
+    glClearDepthf(1.0f);
+    glClear(GL_DEPTH_BUFFER_BIT);
+    DrawMeshes(draws, view, false);
+    DrawBatches(view);
+    DrawBackground(background);
+    DrawMeshes(draws, view, true);
+    DrawParticles(draws, view);
+    glBindVertexArray(0);
+}
+
+// [Output]
+
+void Renderer::Present(glm::ivec2 drawableSize) {
+    RenderTarget& screen = GetScreenTarget();
+    screen.BindForReading();
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, 0);
+    const bool sameSize = drawableSize == screen.GetSize();
+    glBlitFramebuffer(0, 0, screen.GetWidth(), screen.GetHeight(), 0, 0, drawableSize.x,
+                      drawableSize.y, GL_COLOR_BUFFER_BIT, sameSize ? GL_NEAREST : GL_LINEAR);
+    glBindFramebuffer(GL_FRAMEBUFFER, 0);
+}
+
+Image Renderer::CaptureScreen() {
+    RenderTarget& screen = GetScreenTarget();
+    RenderTarget* previous = RenderTarget::GetActive();
+    RenderTarget::SetActive(&screen);
+    Image image = ReadActiveTargetPixels({0, 0, screen.GetWidth(), screen.GetHeight()});
+    RenderTarget::SetActive(previous);
+    return image;
+}
+
+} // namespace engine

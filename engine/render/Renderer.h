@@ -1,0 +1,147 @@
+#pragma once
+
+#include "engine/core/Result.h"
+#include "engine/render/Camera.h"
+#include "engine/render/GlObjects.h"
+#include "engine/render/Image.h"
+#include "engine/render/Material.h"
+#include "engine/render/Mesh.h"
+#include "engine/render/RenderTarget.h"
+#include "engine/render/Texture.h"
+
+#include <glm/mat4x4.hpp>
+#include <glm/vec3.hpp>
+
+#include <functional>
+#include <map>
+#include <memory>
+#include <span>
+#include <utility>
+#include <vector>
+
+namespace engine {
+
+/// The light of the scene: one key light with shadows, and ambient light from sky and ground.
+struct Lighting {
+    glm::vec3 KeyDirection{0.42f, 0.85f, 0.32f}; // towards the light, world space
+    glm::vec3 KeyColor{0.47f, 0.45f, 0.41f};
+    glm::vec3 SkyAmbient{0.56f, 0.58f, 0.62f};
+    glm::vec3 GroundAmbient{0.30f, 0.28f, 0.27f};
+    glm::vec4 BackgroundBottom{0.70f, 0.72f, 0.74f, 1.0f}; // the camera's Background is the top
+    int ShadowMapSize = 1024;                              // texels per side; 0 turns shadows off
+};
+
+/// What the renderer did in the last frame.
+struct FrameStats {
+    int DrawCalls = 0;
+    int Batches = 0;   // instanced batches (one draw call each in the main pass)
+    int Instances = 0; // instances in those batches
+};
+
+/// Collects the instances to draw this frame, grouped by mesh and material: each group becomes
+/// one batch, drawn with one instanced draw call from one instance buffer streamed per frame.
+class InstanceSink {
+public:
+    /// Adds instances of the mesh with the material; the matrices are copied now.
+    void Add(Mesh& mesh, Material& material, std::span<const glm::mat4> worldMatrices);
+
+    /// Room for this many more matrices of the group, filled by the caller (no second copy).
+    std::span<glm::mat4> Reserve(Mesh& mesh, Material& material, size_t count);
+
+private:
+    friend class Renderer;
+
+    struct Group {
+        engine::Mesh* Mesh = nullptr;
+        engine::Material* Material = nullptr;
+        std::vector<glm::mat4> Matrices;
+    };
+
+    Group& GroupOf(Mesh& mesh, Material& material);
+    void Clear();
+
+    std::map<std::pair<Mesh*, Material*>, size_t> _index;
+    std::vector<Group> _groups; // kept across frames so their storage is reused
+};
+
+/// Draws the frame: the main camera's view of the open scenes (scene objects with MeshDrawer,
+/// SpriteDrawer and ParticleEffect) and the instanced batches that its instance sources add (the
+/// entities), into the screen target, a multisampled offscreen frame of engine::Screen's size.
+/// A window shows it with Present; a headless run reads it with CaptureScreen, so both see the
+/// same picture. Needs a current GL context; one renderer at a time. Main thread only.
+class Renderer {
+public:
+    /// Builds the programs in the current context; fails with the driver's message.
+    static Result<std::unique_ptr<Renderer>> Create();
+
+    ~Renderer();
+    Renderer(const Renderer&) = delete;
+    Renderer& operator=(const Renderer&) = delete;
+
+    /// The renderer that exists now, or null (headless without GL).
+    static Renderer* GetCurrent();
+
+    engine::Lighting Lighting;
+
+    /// Multisampling of the screen target (capped at what the driver offers; 1 turns it off).
+    int Samples = 4;
+
+    /// Adds a producer of instances, called once per frame in RenderFrame; returns its id.
+    using InstanceSource = std::function<void(InstanceSink&)>;
+    int AddInstanceSource(InstanceSource source);
+
+    void RemoveInstanceSource(int id);
+
+    /// Draws the main camera's view of the open scenes into the screen target (just the
+    /// background when there is no main camera).
+    void RenderFrame();
+
+    /// Draws the same things as seen by this view (tests, benchmarks, other cameras).
+    void RenderFrame(const CameraView& view, glm::vec4 background);
+
+    /// Shows the frame in the window's framebuffer of this size (the window then swaps).
+    void Present(glm::ivec2 drawableSize);
+
+    /// The last frame's pixels, top row first.
+    Image CaptureScreen();
+
+    /// The screen target, made at the current screen size.
+    RenderTarget& GetScreenTarget();
+
+    const FrameStats& GetLastFrameStats() const { return _stats; }
+
+private:
+    struct Programs;
+    struct SceneDraws;
+
+    Renderer();
+
+    void CollectScene(SceneDraws& draws);
+    void UploadInstances();
+    glm::mat4 FitShadow(const SceneDraws& draws) const;
+    void RenderShadows(const SceneDraws& draws, const glm::mat4& lightViewProjection);
+    void DrawBackground(glm::vec4 top);
+    void DrawMeshes(const SceneDraws& draws, const CameraView& view, bool transparent);
+    void DrawBatches(const CameraView& view);
+    void DrawParticles(const SceneDraws& draws, const CameraView& view);
+
+    std::unique_ptr<Programs> _programs;
+    std::unique_ptr<RenderTarget> _screen;
+    GlTexture _shadowMap;
+    GlFramebuffer _shadowFramebuffer;
+    int _shadowMapSize = 0;
+    GlBuffer _instanceBuffer;
+    size_t _instanceCapacity = 0; // matrices
+    std::vector<size_t> _batchOffsets;
+    GlBuffer _particleBuffer;
+    GlVertexArray _particleArray;
+    GlVertexArray _emptyArray;
+    InstanceSink _sink;
+    std::vector<std::pair<int, InstanceSource>> _sources;
+    int _nextSourceId = 1;
+    bool _shadowsDrawn = false;
+    glm::mat4 _lightViewProjection{1.0f};
+    FrameStats _stats;
+};
+
+} // namespace engine

@@ -1,0 +1,303 @@
+#pragma once
+
+namespace engine::shaders {
+
+// GLSL ES 3.00 sources of the renderer's programs. Attribute locations follow VertexLayout.h.
+
+/// Key light, hemisphere ambient and soft shadows from the key light's shadow map.
+inline constexpr const char* LIGHTING = R"(
+uniform vec3 u_keyDirection; // towards the light
+uniform vec3 u_keyColor;
+uniform vec3 u_skyAmbient;
+uniform vec3 u_groundAmbient;
+uniform highp sampler2DShadow u_shadowMap;
+uniform highp mat4 u_lightViewProjection;
+uniform float u_shadowTexel;
+uniform float u_shadowsOn;
+
+float KeyShadow(vec3 world, float bias) {
+    if (u_shadowsOn < 0.5) {
+        return 1.0;
+    }
+    highp vec4 light = u_lightViewProjection * vec4(world, 1.0);
+    highp vec3 at = light.xyz / light.w * 0.5 + 0.5;
+    if (at.x <= 0.0 || at.y <= 0.0 || at.x >= 1.0 || at.y >= 1.0 || at.z >= 1.0) {
+        return 1.0;
+    }
+    // Four bilinear comparisons cover a 4x4 texel neighbourhood: a soft edge for little cost.
+    float lit = 0.0;
+    lit += texture(u_shadowMap, vec3(at.xy + vec2(-0.75, -0.75) * u_shadowTexel, at.z - bias));
+    lit += texture(u_shadowMap, vec3(at.xy + vec2(0.75, -0.75) * u_shadowTexel, at.z - bias));
+    lit += texture(u_shadowMap, vec3(at.xy + vec2(-0.75, 0.75) * u_shadowTexel, at.z - bias));
+    lit += texture(u_shadowMap, vec3(at.xy + vec2(0.75, 0.75) * u_shadowTexel, at.z - bias));
+    return lit * 0.25;
+}
+
+vec3 Shade(vec3 albedo, vec3 normal, vec3 world, float bias) {
+    float facing = dot(normal, u_keyDirection);
+    float key = max(facing, 0.0);
+    float shadow = facing > 0.0 ? KeyShadow(world, bias) : 1.0;
+    vec3 ambient = mix(u_groundAmbient, u_skyAmbient, normal.y * 0.5 + 0.5);
+    return albedo * (ambient + u_keyColor * key * shadow);
+}
+)";
+
+inline constexpr const char* MESH_VERTEX = R"(
+layout(location = 0) in vec3 a_position;
+layout(location = 1) in vec3 a_normal;
+layout(location = 2) in vec2 a_uv;
+layout(location = 3) in vec4 a_model0;
+layout(location = 4) in vec4 a_model1;
+layout(location = 5) in vec4 a_model2;
+layout(location = 6) in vec4 a_model3;
+uniform highp mat4 u_viewProjection;
+uniform vec4 u_uvRect; // offset xy, scale zw
+out highp vec3 v_world;
+out vec3 v_normal;
+out vec2 v_uv;
+void main() {
+    mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+    highp vec4 world = model * vec4(a_position, 1.0);
+    v_world = world.xyz;
+    v_normal = mat3(model) * a_normal;
+    v_uv = u_uvRect.xy + a_uv * u_uvRect.zw;
+    gl_Position = u_viewProjection * world;
+}
+)";
+
+inline constexpr const char* MESH_FRAGMENT = R"(
+in highp vec3 v_world;
+in vec3 v_normal;
+in vec2 v_uv;
+uniform vec4 u_color;
+uniform sampler2D u_texture;
+uniform float u_textured;
+uniform float u_lit;
+out vec4 o_color;
+void main() {
+    vec4 base = u_color;
+    if (u_textured > 0.5) {
+        base *= texture(u_texture, v_uv);
+    }
+    if (u_lit < 0.5) {
+        o_color = base;
+        return;
+    }
+    // A mesh without normals (shared corners) is shaded flat from the screen-space slope.
+    vec3 normal = dot(v_normal, v_normal) > 1e-6
+        ? normalize(gl_FrontFacing ? v_normal : -v_normal)
+        : normalize(cross(dFdx(v_world), dFdy(v_world)));
+    o_color = vec4(Shade(base.rgb, normal, v_world, 0.0015), base.a);
+}
+)";
+
+/// A box drawn as one point. The vertex shader sets up, in the box's own space, the pixel ray as a
+/// linear function of the pixel's position, the key light's direction and the box's shadow (one
+/// lookup per box); the fragment shader intersects its ray with the box and shades the face it
+/// hits. Depth stays the box centre's, so hidden boxes are rejected before shading.
+inline constexpr const char* BOX_VERTEX = R"(
+layout(location = 3) in vec4 a_model0;
+layout(location = 4) in vec4 a_model1;
+layout(location = 5) in vec4 a_model2;
+layout(location = 6) in vec4 a_model3;
+uniform highp mat4 u_viewProjection;
+uniform highp mat4 u_inverseViewProjection;
+uniform highp vec3 u_eye;
+uniform vec3 u_halfExtents;
+uniform float u_pixelsPerUnit; // at distance 1 (perspective) or anywhere (orthographic)
+uniform float u_orthographic;
+uniform float u_maxPointSize;
+uniform vec3 u_keyDirection;
+uniform highp sampler2DShadow u_shadowMap;
+uniform highp mat4 u_lightViewProjection;
+uniform float u_shadowsOn;
+flat out highp vec3 v_origin0;
+flat out highp vec3 v_originX;
+flat out highp vec3 v_originY;
+flat out highp vec3 v_direction0;
+flat out highp vec3 v_directionX;
+flat out highp vec3 v_directionY;
+flat out vec3 v_light; // towards the key light, box space
+flat out vec3 v_up;    // world up, box space
+flat out float v_shadow;
+void main() {
+    highp mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+    highp vec3 centre = model[3].xyz;
+    highp vec4 clip = u_viewProjection * vec4(centre, 1.0);
+    gl_Position = clip;
+    float scale = max(length(model[0].xyz), max(length(model[1].xyz), length(model[2].xyz)));
+    float radius = length(u_halfExtents) * scale;
+    float size = 2.0 * radius * u_pixelsPerUnit;
+    if (u_orthographic < 0.5) {
+        // Off the view's axis a sphere projects wider by distance over depth, to first order.
+        float depth = max(clip.w, 1e-4);
+        size *= length(centre - u_eye) / (depth * depth);
+    }
+    gl_PointSize = min(size * 1.04 + 1.0, u_maxPointSize);
+
+    highp mat4 toLocal = inverse(model);
+    highp mat3 toLocalDirection = mat3(toLocal);
+    highp mat4 ivp = u_inverseViewProjection;
+    if (u_orthographic > 0.5) {
+        highp vec4 nearCentre = ivp * vec4(0.0, 0.0, -1.0, 1.0);
+        highp vec4 farCentre = ivp * vec4(0.0, 0.0, 1.0, 1.0);
+        v_origin0 = (toLocal * vec4(nearCentre.xyz / nearCentre.w, 1.0)).xyz;
+        v_originX = toLocalDirection * ivp[0].xyz;
+        v_originY = toLocalDirection * ivp[1].xyz;
+        v_direction0 = toLocalDirection * (farCentre.xyz / farCentre.w - nearCentre.xyz / nearCentre.w);
+        v_directionX = vec3(0.0);
+        v_directionY = vec3(0.0);
+    } else {
+        // Every ray starts at the eye; its direction (far point minus eye, scaled by the far
+        // point's w) is linear in the pixel's position.
+        highp vec4 farCentre = ivp[2] + ivp[3];
+        v_origin0 = (toLocal * vec4(u_eye, 1.0)).xyz;
+        v_originX = vec3(0.0);
+        v_originY = vec3(0.0);
+        v_direction0 = toLocalDirection * (farCentre.xyz - u_eye * farCentre.w);
+        v_directionX = toLocalDirection * (ivp[0].xyz - u_eye * ivp[0].w);
+        v_directionY = toLocalDirection * (ivp[1].xyz - u_eye * ivp[1].w);
+    }
+    v_light = normalize(toLocalDirection * u_keyDirection);
+    v_up = normalize(toLocalDirection * vec3(0.0, 1.0, 0.0));
+    v_shadow = 1.0;
+    if (u_shadowsOn > 0.5) {
+        // Sample just above the box towards the light, so the box does not shadow itself.
+        highp vec4 light = u_lightViewProjection * vec4(centre + u_keyDirection * radius * 1.2, 1.0);
+        highp vec3 at = light.xyz / light.w * 0.5 + 0.5;
+        if (at.x > 0.0 && at.y > 0.0 && at.x < 1.0 && at.y < 1.0 && at.z < 1.0) {
+            v_shadow = texture(u_shadowMap, at);
+        }
+    }
+}
+)";
+
+inline constexpr const char* BOX_FRAGMENT = R"(
+flat in highp vec3 v_origin0;
+flat in highp vec3 v_originX;
+flat in highp vec3 v_originY;
+flat in highp vec3 v_direction0;
+flat in highp vec3 v_directionX;
+flat in highp vec3 v_directionY;
+flat in vec3 v_light;
+flat in vec3 v_up;
+flat in float v_shadow;
+uniform highp vec2 u_pixelToNdc; // 2 / target size
+uniform vec3 u_halfExtents;
+uniform vec4 u_color;
+uniform float u_lit;
+uniform vec3 u_keyColor;
+uniform vec3 u_skyAmbient;
+uniform vec3 u_groundAmbient;
+out vec4 o_color;
+void main() {
+    vec2 fromCentre = gl_PointCoord * 2.0 - 1.0;
+    if (dot(fromCentre, fromCentre) > 1.0) {
+        discard; // outside the box's bounding circle
+    }
+    highp vec2 ndc = gl_FragCoord.xy * u_pixelToNdc - 1.0;
+    highp vec3 origin = v_origin0 + ndc.x * v_originX + ndc.y * v_originY;
+    highp vec3 direction = v_direction0 + ndc.x * v_directionX + ndc.y * v_directionY;
+    highp vec3 inverseDirection = 1.0 / direction;
+    highp vec3 t0 = (-u_halfExtents - origin) * inverseDirection;
+    highp vec3 t1 = (u_halfExtents - origin) * inverseDirection;
+    highp vec3 entry = min(t0, t1);
+    highp vec3 leave = max(t0, t1);
+    highp float tNear = max(max(entry.x, entry.y), entry.z);
+    highp float tFar = min(min(leave.x, leave.y), leave.z);
+    if (tNear > tFar || tFar < 0.0) {
+        discard;
+    }
+    vec3 normal = tNear == entry.x ? vec3(-sign(direction.x), 0.0, 0.0)
+                : tNear == entry.y ? vec3(0.0, -sign(direction.y), 0.0)
+                                   : vec3(0.0, 0.0, -sign(direction.z));
+    if (u_lit < 0.5) {
+        o_color = u_color;
+        return;
+    }
+    float key = max(dot(normal, v_light), 0.0) * v_shadow;
+    vec3 ambient = mix(u_groundAmbient, u_skyAmbient, dot(normal, v_up) * 0.5 + 0.5);
+    o_color = vec4(u_color.rgb * (ambient + u_keyColor * key), u_color.a);
+}
+)";
+
+/// Depth of boxes seen from the key light: one square point per box at its centre's depth.
+inline constexpr const char* BOX_SHADOW_VERTEX = R"(
+layout(location = 3) in vec4 a_model0;
+layout(location = 4) in vec4 a_model1;
+layout(location = 5) in vec4 a_model2;
+layout(location = 6) in vec4 a_model3;
+uniform highp mat4 u_viewProjection;
+uniform vec3 u_halfExtents;
+uniform float u_pixelsPerUnit;
+uniform float u_maxPointSize;
+void main() {
+    highp mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
+    gl_Position = u_viewProjection * model[3];
+    float scale = max(length(model[0].xyz), max(length(model[1].xyz), length(model[2].xyz)));
+    float across = 2.0 * max(u_halfExtents.x, max(u_halfExtents.y, u_halfExtents.z)) * scale;
+    gl_PointSize = min(across * u_pixelsPerUnit, u_maxPointSize);
+}
+)";
+
+inline constexpr const char* DEPTH_FRAGMENT = R"(
+out vec4 o_color;
+void main() {
+    o_color = vec4(1.0);
+}
+)";
+
+/// Particles: round, soft-edged points of their own colour.
+inline constexpr const char* PARTICLE_VERTEX = R"(
+layout(location = 0) in vec4 a_positionSize; // xyz world, w size in world units
+layout(location = 7) in vec4 a_color;
+uniform highp mat4 u_viewProjection;
+uniform float u_pixelsPerUnit;
+uniform float u_orthographic;
+uniform float u_maxPointSize;
+out vec4 v_color;
+void main() {
+    highp vec4 clip = u_viewProjection * vec4(a_positionSize.xyz, 1.0);
+    gl_Position = clip;
+    float distance = u_orthographic > 0.5 ? 1.0 : max(clip.w, 1e-4);
+    gl_PointSize = clamp(a_positionSize.w * u_pixelsPerUnit / distance, 1.0, u_maxPointSize);
+    v_color = a_color;
+}
+)";
+
+inline constexpr const char* PARTICLE_FRAGMENT = R"(
+in vec4 v_color;
+out vec4 o_color;
+void main() {
+    vec2 at = gl_PointCoord * 2.0 - 1.0;
+    float fade = 1.0 - smoothstep(0.6, 1.0, dot(at, at));
+    if (fade <= 0.0) {
+        discard;
+    }
+    o_color = vec4(v_color.rgb, v_color.a * fade);
+}
+)";
+
+/// The calm background: a vertical gradient over the whole target, drawn behind everything.
+inline constexpr const char* BACKGROUND_VERTEX = R"(
+out vec2 v_at;
+void main() {
+    vec2 corner = vec2(float((gl_VertexID << 1) & 2), float(gl_VertexID & 2));
+    v_at = corner;
+    gl_Position = vec4(corner * 2.0 - 1.0, 1.0, 1.0);
+}
+)";
+
+inline constexpr const char* BACKGROUND_FRAGMENT = R"(
+in vec2 v_at;
+uniform vec4 u_top;
+uniform vec4 u_bottom;
+out vec4 o_color;
+void main() {
+    vec2 fromCentre = v_at - vec2(0.5, 0.55);
+    float vignette = 1.0 - 0.12 * dot(fromCentre, fromCentre);
+    o_color = vec4(mix(u_bottom.rgb, u_top.rgb, smoothstep(0.0, 1.0, v_at.y)) * vignette, 1.0);
+}
+)";
+
+} // namespace engine::shaders

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "engine/ecs/Selection.h"
+#include "engine/ecs/System.h"
+
+/// Spins every entity with a Rotator about its own y axis at Rotator.speed degrees per second,
+/// renormalising the rotation first so its length does not creep.
+///
+/// Reads: Rotator. Writes: Rotation, chunks in parallel (RotatorJob).
+class RotatorSystem final : public engine::System {
+public:
+    static constexpr float DEG_TO_RAD = 0.017453292f;
+
+protected:
+    void OnCreate(engine::SystemContext& context) override;
+    void OnUpdate(engine::SystemContext& context) override;
+
+private:
+    engine::Selection _spinners;
+};

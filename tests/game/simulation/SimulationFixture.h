@@ -1,0 +1,49 @@
+#pragma once
+
+#include "engine/ecs/World.h"
+#include "engine/scene/SceneRegistry.h"
+#include "game/state/DataInstance.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace testing_support {
+
+/// An entity world beside a game scene whose store plays one stage of the given size.
+class SimulationFixture : public testing::Test {
+protected:
+    void SetUp() override { UseStage(400, 550); }
+
+    void TearDown() override { engine::SceneRegistry::Get().CloseAll(); }
+
+    void UseStage(int width, int height) {
+        DataAsset& stage = _stageData.emplace_back();
+        stage.Width = width;
+        stage.Height = height;
+        stage.Data.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
+        _stages.Stages = {&stage};
+        if (_store == nullptr) {
+            engine::Scene& scene = engine::SceneRegistry::Get().OpenEmpty("game");
+            _store = &scene.CreateObject("state").AddComponent<DataInstance>();
+            _store->Stages = &_stages;
+        }
+    }
+
+    /// Runs one frame of the world's groups with this delta time.
+    void Step(float dt = 1.0f / 60.0f) {
+        World.SetDeltaTime(dt);
+        World.Update();
+    }
+
+    DataInstance& Store() { return *_store; }
+
+    engine::World World;
+
+private:
+    std::deque<DataAsset> _stageData;
+    StagesAsset _stages;
+    DataInstance* _store = nullptr;
+};
+
+} // namespace testing_support

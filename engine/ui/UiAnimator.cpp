@@ -47,7 +47,7 @@ void UiAnimator::SetBool(std::string_view name, bool value) {
     }
     parameter->Value = value;
     if (!IsActiveAndEnabled()) {
-        return; // OnEnable shows the pose of the values as they are then
+        return; // the first update after OnEnable shows the pose of the values as they are then
     }
     for (size_t i = 0; i < _transitions.size(); ++i) {
         if (_transitions[i].Parameter == name && _transitions[i].Value == value) {
@@ -67,17 +67,20 @@ bool UiAnimator::GetBool(std::string_view name) const {
 }
 
 void UiAnimator::OnEnable() {
+    // Settings made right after the component was added (in a loaded scene, OnEnable runs within
+    // AddComponent) still count: the pose is taken at the first update.
     _blend.reset();
-    for (size_t i = 0; i < _transitions.size(); ++i) {
-        if (GetBool(_transitions[i].Parameter) == _transitions[i].Value) {
-            Start(i);
-            Apply(*_blend, 1.0f);
-            _blend.reset();
-        }
-    }
+    _snapPending = true;
 }
 
 void UiAnimator::OnUpdate() {
+    if (_snapPending) {
+        _snapPending = false;
+        if (!_blend) {
+            SnapToParameters();
+            return;
+        }
+    }
     if (!_blend) {
         return;
     }
@@ -87,6 +90,16 @@ void UiAnimator::OnUpdate() {
     Apply(*_blend, Eased(clip.Ease, t));
     if (t >= 1.0f) {
         _blend.reset();
+    }
+}
+
+void UiAnimator::SnapToParameters() {
+    for (size_t i = 0; i < _transitions.size(); ++i) {
+        if (GetBool(_transitions[i].Parameter) == _transitions[i].Value) {
+            Start(i);
+            Apply(*_blend, 1.0f);
+            _blend.reset();
+        }
     }
 }
 

@@ -51,10 +51,10 @@ struct UiClip {
 
 /// Drives UI poses from named boolean parameters: when a parameter changes to a value that a
 /// transition waits for, that transition's clip blends from wherever the targets are now to its
-/// values, over its duration in frame time (a later change takes over from mid-blend). When the
-/// animator starts running it puts the targets at once into the clips that match the parameters'
-/// values, so the first frame already shows the right pose. Targets that are gone are skipped.
-/// Main thread only.
+/// values, over its duration in frame time (a later change takes over from mid-blend). At its first
+/// update after it starts running, unless a change came first, the animator puts the targets at
+/// once into the clips that match the parameters' values, so the first frame drawn shows the right
+/// pose. Targets that are gone are skipped. Main thread only.
 class UiAnimator final : public Component {
 public:
     /// Declares a parameter with its value before any change.
@@ -101,11 +101,13 @@ private:
     Parameter* FindParameter(std::string_view name);
     void Start(size_t transition);
     void Apply(const Blend& blend, float t) const;
+    void SnapToParameters();
 
     std::vector<Parameter> _parameters;
     std::vector<Transition> _transitions;
     std::optional<Blend> _blend;
     std::string _currentClip;
+    bool _snapPending = false;
 };
 
 } // namespace engine

@@ -19,14 +19,15 @@ protected:
         _button.Colors.NormalColor = {1.0f, 1.0f, 1.0f, 1.0f};
         _button.Colors.PressedColor = {0.5f, 0.5f, 0.5f, 1.0f};
         _button.Colors.DisabledColor = {0.25f, 0.25f, 0.25f, 0.5f};
-        _button.Colors.FadeDuration = 0.1f;
+        _button.Colors.FadeDuration = 0.125f;
     }
 
     glm::vec4 Tint() const { return _button.GetTargetGraphic()->GetTint(); }
 
+    // Frames of 1/32 s, which add up exactly: four make the 0.125 s fade.
     void Frames(int count) {
         for (int i = 0; i < count; ++i) {
-            RunFrame(0.02f);
+            RunFrame(0.03125f);
         }
     }
 };
@@ -40,11 +41,11 @@ void ExpectColor(glm::vec4 actual, glm::vec4 expected) {
 TEST_F(ButtonTest, PressFadesToThePressedColourAndReleaseFadesBack) {
     _events.HandlePointer(engine::PointerPhase::Down, 0, CENTRE_OF_B);
     EXPECT_EQ(_button.GetSelectionState(), engine::SelectionState::Pressed);
-    Frames(5);
+    Frames(4);
     ExpectColor(Tint(), {0.5f, 0.5f, 0.5f, 1.0f});
     _events.HandlePointer(engine::PointerPhase::Up, 0, CENTRE_OF_B);
-    Frames(2);
-    ExpectColor(Tint(), {0.7f, 0.7f, 0.7f, 1.0f}); // two fifths of the way back
+    Frames(1);
+    ExpectColor(Tint(), {0.625f, 0.625f, 0.625f, 1.0f}); // a quarter of the way back
     Frames(3);
     ExpectColor(Tint(), {1.0f, 1.0f, 1.0f, 1.0f});
     EXPECT_EQ(_row.Clicks, (std::vector<int>{0, 1, 0}));
@@ -59,7 +60,7 @@ TEST_F(ButtonTest, PlainTintAppliesTheColourMultiplier) {
 
 TEST_F(ButtonTest, NotInteractableShowsDisabledAndPublishesNoClick) {
     _button.SetInteractable(false);
-    Frames(5);
+    Frames(4);
     ExpectColor(Tint(), {0.25f, 0.25f, 0.25f, 0.5f});
     _events.HandlePointer(engine::PointerPhase::Down, 0, CENTRE_OF_B);
     _events.HandlePointer(engine::PointerPhase::Up, 0, CENTRE_OF_B);

@@ -11,8 +11,10 @@ namespace engine {
 
 class Archetype;
 
-/// Size of one chunk of entity storage.
-inline constexpr int CHUNK_BYTES = 16 * 1024;
+/// Size of one chunk of entity storage. Long enough that a loop over one column runs far past
+/// the hardware prefetcher's start-up at each column of each chunk (with 16 KiB, iterating two
+/// components cost twice a plain loop over two arrays; with 64 KiB it costs about 1.2 times).
+inline constexpr int CHUNK_BYTES = 64 * 1024;
 
 /// The most shared component types one archetype may hold.
 inline constexpr int MAX_SHARED_PER_ARCHETYPE = 4;

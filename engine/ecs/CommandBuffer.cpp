@@ -28,8 +28,8 @@ CommandBuffer::~CommandBuffer() = default;
 
 // [Recording]
 
-int CommandBuffer::Append(int sortKey, Kind kind, ComponentTypeId type, Entity target,
-                          Entity source, const void* payload, uint32_t bytes) {
+std::byte* CommandBuffer::Append(int sortKey, Kind kind, ComponentTypeId type, Entity target,
+                                 Entity source, uint32_t bytes) {
     const int streamIndex = JobSystem::GetCurrentThreadIndex();
     Stream& stream = _streams[static_cast<size_t>(streamIndex)];
     const uint32_t needed = static_cast<uint32_t>(sizeof(Header)) + Padded(bytes);
@@ -47,19 +47,16 @@ int CommandBuffer::Append(int sortKey, Kind kind, ComponentTypeId type, Entity t
         kind};
     std::byte* at = stream.Bytes.get() + stream.Size;
     std::memcpy(at, &header, sizeof(Header));
-    if (bytes > 0) {
-        std::memcpy(at + sizeof(Header), payload, bytes);
-    }
     stream.Size += needed;
     ++stream.CommandCount;
-    return streamIndex;
+    return at + sizeof(Header);
 }
 
 Entity CommandBuffer::RecordInstantiate(int sortKey, Entity source) {
     Stream& stream = _streams[static_cast<size_t>(JobSystem::GetCurrentThreadIndex())];
     const int streamIndex = static_cast<int>(&stream - _streams.data());
     const Entity placeholder{-(1 + stream.NextPlaceholder++), -(1 + streamIndex)};
-    Append(sortKey, Kind::Instantiate, 0, placeholder, source, nullptr, 0);
+    Append(sortKey, Kind::Instantiate, 0, placeholder, source, 0);
     return placeholder;
 }
 
@@ -67,16 +64,16 @@ Entity CommandBuffer::RecordCreate(int sortKey) {
     Stream& stream = _streams[static_cast<size_t>(JobSystem::GetCurrentThreadIndex())];
     const int streamIndex = static_cast<int>(&stream - _streams.data());
     const Entity placeholder{-(1 + stream.NextPlaceholder++), -(1 + streamIndex)};
-    Append(sortKey, Kind::Create, 0, placeholder, {}, nullptr, 0);
+    Append(sortKey, Kind::Create, 0, placeholder, {}, 0);
     return placeholder;
 }
 
 void CommandBuffer::RecordDestroy(int sortKey, Entity entity) {
-    Append(sortKey, Kind::Destroy, 0, entity, {}, nullptr, 0);
+    Append(sortKey, Kind::Destroy, 0, entity, {}, 0);
 }
 
 void CommandBuffer::RecordRemove(int sortKey, Entity entity, ComponentTypeId type) {
-    Append(sortKey, Kind::Remove, type, entity, {}, nullptr, 0);
+    Append(sortKey, Kind::Remove, type, entity, {}, 0);
 }
 
 int CommandBuffer::GetCommandCount() const {
@@ -109,19 +106,7 @@ PlaybackStats CommandBuffer::Playback() {
 
     std::vector<Run> runs;
     CollectRuns(runs);
-    std::sort(runs.begin(), runs.end(),
-              [](const Run& a, const Run& b) { return a.First < b.First; });
-    // Parallel jobs key disjoint ranges of entities, so the runs rarely overlap: then they only
-    // need putting in order. Otherwise every record is sorted.
-    bool disjoint = true;
-    for (size_t i = 1; i < runs.size() && disjoint; ++i) {
-        disjoint = runs[i - 1].Last < runs[i].First;
-    }
-    if (disjoint) {
-        PlayRuns(runs, stats);
-    } else {
-        PlaySorted(runs, stats);
-    }
+    PlayMerged(runs, stats);
     Clear();
     return stats;
 }
@@ -130,70 +115,56 @@ void CommandBuffer::CollectRuns(std::vector<Run>& runs) const {
     for (uint32_t s = 0; s < _streams.size(); ++s) {
         const Stream& stream = _streams[s];
         uint32_t offset = 0;
-        Run run{};
-        bool open = false;
+        Key previous{};
         while (offset < stream.Size) {
             Header header;
             std::memcpy(&header, stream.Bytes.get() + offset, sizeof(Header));
             const Key key{header.SortKey, header.JobId, header.Sequence, s};
             // Within a stream the sequence grows, so a run goes on while sort key and job do not
             // go down.
-            if (open
-                && std::tie(key.SortKey, key.JobId) < std::tie(run.Last.SortKey, run.Last.JobId)) {
-                runs.push_back(run);
-                open = false;
+            if (offset == 0
+                || std::tie(key.SortKey, key.JobId) < std::tie(previous.SortKey, previous.JobId)) {
+                runs.push_back(Run{s, offset, offset, key});
             }
-            if (!open) {
-                run = Run{s, offset, offset, key, key};
-                open = true;
-            }
-            run.Last = key;
+            previous = key;
             offset += static_cast<uint32_t>(sizeof(Header)) + Padded(header.PayloadBytes);
-            run.End = offset;
-        }
-        if (open) {
-            runs.push_back(run);
+            runs.back().End = offset;
         }
     }
 }
 
-void CommandBuffer::PlayRuns(const std::vector<Run>& runs, PlaybackStats& stats) {
-    for (const Run& run : runs) {
-        const std::byte* bytes = _streams[run.Stream].Bytes.get();
-        uint32_t offset = run.Begin;
-        while (offset < run.End) {
-            Header header;
-            std::memcpy(&header, bytes + offset, sizeof(Header));
-            Execute(header, bytes + offset + sizeof(Header), stats);
-            offset += static_cast<uint32_t>(sizeof(Header)) + Padded(header.PayloadBytes);
-        }
-    }
-}
-
-void CommandBuffer::PlaySorted(const std::vector<Run>& runs, PlaybackStats& stats) {
-    struct Entry {
-        Key Order;
-        uint32_t Offset;
+void CommandBuffer::PlayMerged(std::vector<Run>& runs, PlaybackStats& stats) {
+    // A merge of the runs: take the run whose next record comes first and play it up to the next
+    // record of any other run. A parallel job's threads each record whole ranges of entities, so
+    // this plays long stretches between heap operations.
+    const auto later = [](const Run& a, const Run& b) {
+        return b.First < a.First;
     };
-
-    std::vector<Entry> entries;
-    for (const Run& run : runs) {
+    std::make_heap(runs.begin(), runs.end(), later);
+    while (!runs.empty()) {
+        std::pop_heap(runs.begin(), runs.end(), later);
+        Run& run = runs.back();
+        const bool last = runs.size() == 1;
+        const Key limit = last ? Key{} : runs.front().First;
         const std::byte* bytes = _streams[run.Stream].Bytes.get();
-        for (uint32_t offset = run.Begin; offset < run.End;) {
+        bool more = false;
+        while (run.Begin < run.End) {
             Header header;
-            std::memcpy(&header, bytes + offset, sizeof(Header));
-            entries.push_back(
-                {Key{header.SortKey, header.JobId, header.Sequence, run.Stream}, offset});
-            offset += static_cast<uint32_t>(sizeof(Header)) + Padded(header.PayloadBytes);
+            std::memcpy(&header, bytes + run.Begin, sizeof(Header));
+            const Key key{header.SortKey, header.JobId, header.Sequence, run.Stream};
+            if (!last && limit < key) {
+                run.First = key;
+                more = true;
+                break;
+            }
+            Execute(header, bytes + run.Begin + sizeof(Header), stats);
+            run.Begin += static_cast<uint32_t>(sizeof(Header)) + Padded(header.PayloadBytes);
         }
-    }
-    std::sort(entries.begin(), entries.end(),
-              [](const Entry& a, const Entry& b) { return a.Order < b.Order; });
-    for (const Entry& entry : entries) {
-        const std::byte* at = _streams[entry.Order.Stream].Bytes.get() + entry.Offset;
-        Header header;
-        std::memcpy(&header, at, sizeof(Header));
-        Execute(header, at + sizeof(Header), stats);
+        if (more) {
+            std::push_heap(runs.begin(), runs.end(), later);
+        } else {
+            runs.pop_back();
+        }
     }
 }
 

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <memory>
 #include <span>
 #include <type_traits>
@@ -199,12 +200,12 @@ private:
         friend auto operator<=>(const Key&, const Key&) = default;
     };
 
+    // Records of one stream in increasing order: [Begin, End) bytes, First the key at Begin.
     struct Run {
         uint32_t Stream;
         uint32_t Begin;
         uint32_t End;
         Key First;
-        Key Last;
     };
 
     Entity RecordInstantiate(int sortKey, Entity source);
@@ -216,32 +217,39 @@ private:
     void RecordAdd(int sortKey, Entity entity, const T& value) {
         static_assert(!BufferElementType<T>, "use AddBuffer for a dynamic buffer");
         if constexpr (TagComponentType<T>) {
-            Append(sortKey, Kind::Add, TypeIdOf<T>(), entity, {}, nullptr, 0);
+            (void)value;
+            Append(sortKey, Kind::Add, TypeIdOf<T>(), entity, {}, 0);
         } else {
-            Append(sortKey, Kind::Add, TypeIdOf<T>(), entity, {}, &value, sizeof(T));
+            std::memcpy(Append(sortKey, Kind::Add, TypeIdOf<T>(), entity, {}, sizeof(T)), &value,
+                        sizeof(T));
         }
     }
 
     template <class T>
     void RecordSet(int sortKey, Entity entity, const T& value) {
         static_assert(!TagComponentType<T> && !BufferElementType<T>);
-        Append(sortKey, Kind::Set, TypeIdOf<T>(), entity, {}, &value, sizeof(T));
+        std::memcpy(Append(sortKey, Kind::Set, TypeIdOf<T>(), entity, {}, sizeof(T)), &value,
+                    sizeof(T));
     }
 
     template <class T>
     void RecordBuffer(int sortKey, Kind kind, Entity entity, std::span<const T> elements) {
         static_assert(BufferElementType<T>);
-        Append(sortKey, kind, TypeIdOf<T>(), entity, {}, elements.data(),
-               static_cast<uint32_t>(elements.size_bytes()));
+        if (!elements.empty()) {
+            std::memcpy(Append(sortKey, kind, TypeIdOf<T>(), entity, {},
+                               static_cast<uint32_t>(elements.size_bytes())),
+                        elements.data(), elements.size_bytes());
+        } else {
+            Append(sortKey, kind, TypeIdOf<T>(), entity, {}, 0);
+        }
     }
 
-    // Adds a record to the calling thread's stream; returns the stream's index.
-    int Append(int sortKey, Kind kind, ComponentTypeId type, Entity target, Entity source,
-               const void* payload, uint32_t bytes);
+    // Adds a record to the calling thread's stream; returns where its payload goes.
+    std::byte* Append(int sortKey, Kind kind, ComponentTypeId type, Entity target, Entity source,
+                      uint32_t bytes);
 
     void CollectRuns(std::vector<Run>& runs) const;
-    void PlayRuns(const std::vector<Run>& runs, PlaybackStats& stats);
-    void PlaySorted(const std::vector<Run>& runs, PlaybackStats& stats);
+    void PlayMerged(std::vector<Run>& runs, PlaybackStats& stats);
     void Execute(const Header& header, const std::byte* payload, PlaybackStats& stats);
     void AppendElements(Entity entity, const Header& header, const std::byte* payload);
     const std::byte* Remapped(const Header& header, const std::byte* payload, int count);

@@ -17,7 +17,38 @@ namespace engine {
 namespace {
 
 // Chunks that empty out keep their memory for the next chunk, up to this many.
-constexpr size_t MAX_SPARE_CHUNKS = 256;
+constexpr size_t MAX_SPARE_CHUNKS = 64;
+
+// Column values are small and of few sizes: copies of a known size compile to plain moves rather
+// than a call, which is most of the cost of moving an entity.
+void CopyColumn(std::byte* into, const std::byte* from, uint32_t size) {
+    switch (size) {
+        case 4:
+            std::memcpy(into, from, 4);
+            return;
+        case 8:
+            std::memcpy(into, from, 8);
+            return;
+        case 12:
+            std::memcpy(into, from, 12);
+            return;
+        case 16:
+            std::memcpy(into, from, 16);
+            return;
+        case 24:
+            std::memcpy(into, from, 24);
+            return;
+        case 32:
+            std::memcpy(into, from, 32);
+            return;
+        case 64:
+            std::memcpy(into, from, 64);
+            return;
+        default:
+            std::memcpy(into, from, size);
+            return;
+    }
+}
 
 std::byte* ColumnRow(const Chunk& chunk, const Column& column, int row) {
     return chunk.Data + column.Offset + static_cast<size_t>(column.Size) * static_cast<size_t>(row);
@@ -197,7 +228,7 @@ void World::Instantiate(Entity source, std::span<Entity> out) {
                                    static_cast<int>(info.ValueSize),
                                    static_cast<int>(info.InlineCapacity));
             } else {
-                std::memcpy(into, value, column.Size);
+                CopyColumn(into, value, column.Size);
             }
         }
         ++_entityCount;
@@ -251,7 +282,7 @@ void World::RemoveRow(Chunk& chunk, int row) {
     const int last = chunk.Count - 1;
     if (row != last) {
         for (const Column& column : archetype._columns) {
-            std::memcpy(ColumnRow(chunk, column, row), ColumnRow(chunk, column, last), column.Size);
+            CopyColumn(ColumnRow(chunk, column, row), ColumnRow(chunk, column, last), column.Size);
         }
         const Entity moved = chunk.GetEntities()[last];
         chunk.GetEntities()[row] = moved;
@@ -280,13 +311,13 @@ void World::MoveEntity(Entity entity, Archetype& target, const SharedKey& key,
         std::byte* into = ColumnRow(*chunk, column, row);
         const int from = sourceArchetype.GetColumnIndex(column.Type);
         if (from >= 0) {
-            std::memcpy(
+            CopyColumn(
                 into,
                 ColumnRow(source, sourceArchetype._columns[static_cast<size_t>(from)], record.Row),
                 column.Size);
         } else if (column.Type == addedType && addedValue != nullptr
                    && column.Kind == ComponentKind::Data) {
-            std::memcpy(into, addedValue, column.Size);
+            CopyColumn(into, static_cast<const std::byte*>(addedValue), column.Size);
         } else {
             std::memset(into, 0, column.Size);
         }
@@ -370,7 +401,8 @@ bool World::SetComponentRaw(Entity entity, ComponentTypeId type, const void* val
     }
     CompleteJobsOn(type, true);
     const Column& column = archetype._columns[static_cast<size_t>(index)];
-    std::memcpy(ColumnRow(*record.Location, column, record.Row), value, column.Size);
+    CopyColumn(ColumnRow(*record.Location, column, record.Row),
+               static_cast<const std::byte*>(value), column.Size);
     record.Location->ChangeVersions[static_cast<size_t>(index)] = _changeVersion;
     return true;
 }

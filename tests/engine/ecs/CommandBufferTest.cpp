@@ -39,6 +39,32 @@ TEST(CommandBuffer, PlaybackFollowsSortKeysNotRecordingOrder) {
     EXPECT_EQ(HealthInSelectionOrder(world), (std::vector<int>{0, 1, 2, 3, 4, 5, 6, 7, 8, 9}));
 }
 
+// Each worker records whole ranges of keys, in whatever order it gets them: playback must still
+// interleave the workers' records into one key order.
+TEST(CommandBuffer, RangesRecordedByManyWorkersPlayBackInKeyOrder) {
+    JobSystem::SetWorkerCount(8);
+    World world;
+    CommandBuffer buffer(world);
+    const auto writer = buffer.AsParallelWriter();
+    constexpr int COUNT = 20000;
+    const JobHandle job = JobSystem::ScheduleParallelFor(COUNT, 16, [writer](int begin, int end) {
+        for (int key = begin; key < end; ++key) {
+            writer.AddComponent(key, writer.CreateEntity(key), Health{key});
+        }
+    });
+    JobSystem::Complete(job);
+    buffer.Playback();
+    JobSystem::UseDefaultWorkerCount();
+
+    const std::vector<int> values = HealthInSelectionOrder(world);
+    ASSERT_EQ(values.size(), static_cast<size_t>(COUNT));
+    int outOfOrder = 0;
+    for (int i = 0; i < COUNT; ++i) {
+        outOfOrder += values[static_cast<size_t>(i)] != i ? 1 : 0;
+    }
+    EXPECT_EQ(outOfOrder, 0);
+}
+
 TEST(CommandBuffer, ParallelRecordingPlaysBackTheSameForEveryThreadCount) {
     std::vector<std::vector<int>> results;
     for (const int threads : {1, 3, 8}) {

@@ -1,0 +1,248 @@
+#include "engine/input/Window.h"
+
+#include "engine/input/Input.h"
+#include "engine/render/GlContext.h"
+
+#include <SDL.h>
+#include <SDL_syswm.h>
+
+#include <algorithm>
+#include <cctype>
+#include <map>
+
+namespace engine {
+
+struct Window::State {
+    SDL_Window* Handle = nullptr;
+    SDL_GLContext Context = nullptr;
+    bool LeftDown = false;
+    bool Minimised = false;
+    std::map<SDL_FingerID, int> Touches; // SDL's finger id to our pointer id
+};
+
+namespace {
+
+std::string LowerCase(const char* name) {
+    std::string lower(name);
+    std::transform(lower.begin(), lower.end(), lower.begin(),
+                   [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+    return lower;
+}
+
+// The lowest id no touch holds now: the first finger down is 0, like the mouse.
+int FreeTouchId(const std::map<SDL_FingerID, int>& touches) {
+    for (int id = 0;; ++id) {
+        const bool taken = std::any_of(touches.begin(), touches.end(),
+                                       [id](const auto& entry) { return entry.second == id; });
+        if (!taken) {
+            return id;
+        }
+    }
+}
+
+void PushPointer(std::vector<InputEvent>& events, PointerPhase phase, int id, glm::vec2 at) {
+    PointerEvent pointer;
+    pointer.Phase = phase;
+    pointer.PointerId = id;
+    pointer.Position = at;
+    events.emplace_back(std::in_place_type<PointerEvent>, pointer);
+}
+
+// The left button is the primary pointer; SDL's copies of touches as mouse events are skipped.
+void TranslateMouse(const SDL_Event& event, Window::State& state, std::vector<InputEvent>& events,
+                    glm::vec2 toPixels) {
+    if (event.type == SDL_MOUSEMOTION) {
+        // A hover is no drag: only a held button moves the pointer.
+        if (event.motion.which != SDL_TOUCH_MOUSEID && state.LeftDown) {
+            const glm::vec2 at(static_cast<float>(event.motion.x),
+                               static_cast<float>(event.motion.y));
+            PushPointer(events, PointerPhase::Move, 0, at * toPixels);
+        }
+        return;
+    }
+    if (event.button.which == SDL_TOUCH_MOUSEID || event.button.button != SDL_BUTTON_LEFT) {
+        return;
+    }
+    const bool down = event.type == SDL_MOUSEBUTTONDOWN;
+    state.LeftDown = down;
+    const glm::vec2 at(static_cast<float>(event.button.x), static_cast<float>(event.button.y));
+    PushPointer(events, down ? PointerPhase::Down : PointerPhase::Up, 0, at * toPixels);
+}
+
+// Touches carry positions from 0 to 1 of the window; each finger keeps its id until it lifts.
+void TranslateTouch(Uint32 type, const SDL_TouchFingerEvent& finger, Window::State& state,
+                    std::vector<InputEvent>& events, glm::vec2 drawable) {
+    const glm::vec2 at = glm::vec2(finger.x, finger.y) * drawable;
+    if (type == SDL_FINGERDOWN) {
+        const int id = FreeTouchId(state.Touches);
+        state.Touches[finger.fingerId] = id;
+        PushPointer(events, PointerPhase::Down, id, at);
+        return;
+    }
+    const auto found = state.Touches.find(finger.fingerId);
+    if (found == state.Touches.end()) {
+        return;
+    }
+    const bool up = type == SDL_FINGERUP;
+    PushPointer(events, up ? PointerPhase::Up : PointerPhase::Move, found->second, at);
+    if (up) {
+        state.Touches.erase(found);
+    }
+}
+
+// Focus, minimise and restore, and size changes of the window.
+void TranslateWindowEvent(Uint8 kind, Window::State& state, std::vector<InputEvent>& events,
+                          glm::ivec2 drawable) {
+    switch (kind) {
+        case SDL_WINDOWEVENT_FOCUS_GAINED:
+            events.push_back(AppEvent{AppState::Focused});
+            break;
+        case SDL_WINDOWEVENT_FOCUS_LOST:
+            events.push_back(AppEvent{AppState::Unfocused});
+            break;
+        case SDL_WINDOWEVENT_MINIMIZED:
+            state.Minimised = true;
+            events.push_back(AppEvent{AppState::Paused});
+            break;
+        case SDL_WINDOWEVENT_RESTORED:
+            if (state.Minimised) {
+                state.Minimised = false;
+                events.push_back(AppEvent{AppState::Resumed});
+            }
+            break;
+        case SDL_WINDOWEVENT_SIZE_CHANGED:
+            Screen::SetSize(drawable);
+            break;
+        default:
+            break;
+    }
+}
+
+} // namespace
+
+Window::Window()
+    : _state(std::make_unique<State>()) {}
+
+Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
+    if (GlContext::IsCurrent()) {
+        return Error("cannot open a window: another GL context is current");
+    }
+    // EGL on X11 too, the same GL ES path as the offscreen context and as a phone.
+    SDL_SetHint(SDL_HINT_VIDEO_X11_FORCE_EGL, "1");
+    SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
+        return Error("cannot open a window: SDL video does not start ({})", SDL_GetError());
+    }
+    std::unique_ptr<Window> window(new Window());
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
+    SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 0);
+    SDL_GL_SetAttribute(SDL_GL_DOUBLEBUFFER, 1);
+    SDL_GL_SetAttribute(SDL_GL_DEPTH_SIZE, 0); // the renderer draws into its own framebuffer
+    window->_state->Handle = SDL_CreateWindow(
+        options.Title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, options.Size.x,
+        options.Size.y, SDL_WINDOW_OPENGL | SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI);
+    if (window->_state->Handle == nullptr) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return Error("cannot open a window: {}", SDL_GetError());
+    }
+    window->_state->Context = SDL_GL_CreateContext(window->_state->Handle);
+    if (window->_state->Context == nullptr) {
+        return Error("cannot make an OpenGL ES 3.0 context for the window: {}", SDL_GetError());
+    }
+    GlContext::Began();
+    window->SetVsync(options.Vsync);
+    Screen::SetSize(window->GetDrawableSize());
+    return window;
+}
+
+Window::~Window() {
+    if (_state->Context != nullptr) {
+        GlContext::Ended();
+        SDL_GL_DeleteContext(_state->Context);
+    }
+    if (_state->Handle != nullptr) {
+        SDL_DestroyWindow(_state->Handle);
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+    }
+}
+
+void Window::SwapBuffers() {
+    SDL_GL_SwapWindow(_state->Handle);
+}
+
+void Window::SetVsync(bool on) {
+    SDL_GL_SetSwapInterval(on ? 1 : 0);
+}
+
+glm::ivec2 Window::GetDrawableSize() const {
+    int width = 0;
+    int height = 0;
+    SDL_GL_GetDrawableSize(_state->Handle, &width, &height);
+    return {width, height};
+}
+
+uint64_t Window::GetNativeId() const {
+    SDL_SysWMinfo info;
+    SDL_VERSION(&info.version);
+    if (SDL_GetWindowWMInfo(_state->Handle, &info) == SDL_TRUE && info.subsystem == SDL_SYSWM_X11) {
+        return static_cast<uint64_t>(info.info.x11.window);
+    }
+    return 0;
+}
+
+std::vector<InputEvent> Window::WaitEvents(int timeoutMs) {
+    SDL_WaitEventTimeout(nullptr, timeoutMs); // null: wait, but leave the event queued
+    return PollEvents();
+}
+
+std::vector<InputEvent> Window::PollEvents() {
+    std::vector<InputEvent> events;
+    State& state = *_state;
+    // Window units to drawable pixels (more than one on high-DPI screens).
+    int windowWidth = 1;
+    int windowHeight = 1;
+    SDL_GetWindowSize(state.Handle, &windowWidth, &windowHeight);
+    const glm::ivec2 drawable = GetDrawableSize();
+    const glm::vec2 toPixels(static_cast<float>(drawable.x) / static_cast<float>(windowWidth),
+                             static_cast<float>(drawable.y) / static_cast<float>(windowHeight));
+    SDL_Event event;
+    while (SDL_PollEvent(&event) == 1) {
+        switch (event.type) {
+            case SDL_QUIT:
+                _closeRequested = true;
+                break;
+            case SDL_MOUSEBUTTONDOWN:
+            case SDL_MOUSEBUTTONUP:
+            case SDL_MOUSEMOTION:
+                TranslateMouse(event, state, events, toPixels);
+                break;
+            case SDL_FINGERDOWN:
+            case SDL_FINGERMOTION:
+            case SDL_FINGERUP:
+                TranslateTouch(event.type, event.tfinger, state, events, glm::vec2(drawable));
+                break;
+            case SDL_KEYDOWN:
+                if (event.key.repeat == 0) {
+                    events.emplace_back(std::in_place_type<KeyEvent>,
+                                        KeyEvent{LowerCase(SDL_GetKeyName(event.key.keysym.sym))});
+                }
+                break;
+            case SDL_APP_DIDENTERBACKGROUND:
+                events.push_back(AppEvent{AppState::Paused});
+                break;
+            case SDL_APP_DIDENTERFOREGROUND:
+                events.push_back(AppEvent{AppState::Resumed});
+                break;
+            case SDL_WINDOWEVENT:
+                TranslateWindowEvent(event.window.event, state, events, GetDrawableSize());
+                _closeRequested = _closeRequested || event.window.event == SDL_WINDOWEVENT_CLOSE;
+                break;
+            default:
+                break;
+        }
+    }
+    return events;
+}
+
+} // namespace engine

@@ -1,0 +1,41 @@
+#pragma once
+
+#include "engine/input/Input.h"
+#include "engine/render/GlContext.h"
+#include "engine/render/Renderer.h"
+#include "engine/scene/SceneRegistry.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+
+namespace render_testing {
+
+/// A test with an offscreen GL context and a renderer, and an empty scene to build into; closes
+/// the scenes and puts the screen back afterwards.
+class RenderTest : public testing::Test {
+protected:
+    void SetUp() override {
+        engine::Screen::SetSize({96, 64});
+        auto context = engine::OffscreenContext::Create();
+        ASSERT_TRUE(context) << context.Error().Message;
+        Context = std::move(*context);
+        auto renderer = engine::Renderer::Create();
+        ASSERT_TRUE(renderer) << renderer.Error().Message;
+        Renderer = std::move(*renderer);
+        Scene = &engine::SceneRegistry::Get().OpenEmpty("render-test");
+    }
+
+    void TearDown() override {
+        engine::SceneRegistry::Get().CloseAll();
+        Renderer.reset();
+        Context.reset();
+        engine::Screen::SetSize({540, 960});
+    }
+
+    std::unique_ptr<engine::OffscreenContext> Context;
+    std::unique_ptr<engine::Renderer> Renderer;
+    engine::Scene* Scene = nullptr;
+};
+
+} // namespace render_testing

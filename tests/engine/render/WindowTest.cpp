@@ -1,0 +1,188 @@
+#include "engine/input/Window.h"
+
+#include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
+
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <string>
+
+namespace {
+
+// An X server without a screen (Xvfb) that this test starts and stops, so the window test needs
+// no display of its own. Xvfb picks a free display number and writes it to a pipe when it is ready.
+class VirtualDisplay {
+public:
+    VirtualDisplay() {
+        if (access("/usr/bin/Xvfb", X_OK) != 0) {
+            Problem = "Xvfb is not installed (tools/install-deps installs it)";
+            return;
+        }
+        int ready[2];
+        if (pipe(ready) != 0) {
+            Problem = "cannot make a pipe for Xvfb";
+            return;
+        }
+        _pid = fork();
+        if (_pid == 0) {
+            close(ready[0]);
+            const std::string fd = std::to_string(ready[1]);
+            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x1024x24",
+                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(ready[1]);
+        Name = ReadDisplay(ready[0]);
+        close(ready[0]);
+        if (Name.empty()) {
+            Problem = "Xvfb did not start";
+        }
+    }
+
+    ~VirtualDisplay() {
+        if (_pid > 0) {
+            kill(_pid, SIGTERM);
+            waitpid(_pid, nullptr, 0);
+        }
+    }
+
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+
+    std::string Name;    // ":93"
+    std::string Problem; // why there is none
+private:
+    static std::string ReadDisplay(int fd) {
+        std::string number;
+        pollfd waiting{fd, POLLIN, 0};
+        char c = 0;
+        // Xvfb writes the number and a newline once it accepts clients; ten seconds is plenty.
+        while (poll(&waiting, 1, 10000) == 1 && read(fd, &c, 1) == 1 && c != '\n') {
+            number += c;
+        }
+        return number.empty() || c != '\n' ? std::string() : ":" + number;
+    }
+
+    pid_t _pid = -1;
+};
+
+class WindowTest : public testing::Test {
+protected:
+    void SetUp() override {
+        _display = std::make_unique<VirtualDisplay>();
+        if (!_display->Problem.empty()) {
+            GTEST_SKIP() << "no virtual X server: " << _display->Problem;
+        }
+        setenv("DISPLAY", _display->Name.c_str(), 1);
+        setenv("SDL_VIDEODRIVER", "x11", 1);
+        auto window = engine::Window::Open({"sandpaper-window-test", {320, 240}, false});
+        ASSERT_TRUE(window) << window.Error().Message;
+        Window = std::move(*window);
+        // Let the window be mapped before anything is sent to it.
+        for (int i = 0; i < 5; ++i) {
+            Window->WaitEvents(100);
+        }
+    }
+
+    void TearDown() override {
+        Window.reset();
+        engine::Screen::SetSize({540, 960});
+    }
+
+    // Runs xdotool against the window with the arguments; true when it succeeded.
+    bool Drive(const std::string& arguments) {
+        const std::string id = std::to_string(Window->GetNativeId());
+        std::string command = "xdotool " + arguments;
+        for (size_t at = command.find("WINDOW"); at != std::string::npos;
+             at = command.find("WINDOW")) {
+            command.replace(at, 6, id);
+        }
+        return std::system(command.c_str()) == 0;
+    }
+
+    // Collects events until one satisfies done, waiting at most about five seconds.
+    template <class Done>
+    std::vector<engine::InputEvent> CollectUntil(Done done) {
+        std::vector<engine::InputEvent> all;
+        for (int attempt = 0; attempt < 50; ++attempt) {
+            for (engine::InputEvent& event : Window->WaitEvents(100)) {
+                all.push_back(std::move(event));
+            }
+            if (std::any_of(all.begin(), all.end(), done)) {
+                break;
+            }
+        }
+        return all;
+    }
+
+    std::unique_ptr<engine::Window> Window;
+
+private:
+    std::unique_ptr<VirtualDisplay> _display;
+};
+
+std::vector<engine::PointerEvent> Pointers(const std::vector<engine::InputEvent>& events) {
+    std::vector<engine::PointerEvent> pointers;
+    for (const engine::InputEvent& event : events) {
+        if (const auto* pointer = std::get_if<engine::PointerEvent>(&event)) {
+            pointers.push_back(*pointer);
+        }
+    }
+    return pointers;
+}
+
+TEST_F(WindowTest, MouseDragArrivesAsPrimaryPointerAtTheRightPixels) {
+    ASSERT_TRUE(Drive("mousemove --window WINDOW 100 200 mousedown 1 mousemove --window WINDOW "
+                      "150 60 mouseup 1"));
+    const auto events = CollectUntil([](const engine::InputEvent& event) {
+        const auto* pointer = std::get_if<engine::PointerEvent>(&event);
+        return pointer != nullptr && pointer->Phase == engine::PointerPhase::Up;
+    });
+    const std::vector<engine::PointerEvent> pointers = Pointers(events);
+    ASSERT_GE(pointers.size(), 3u);
+    // The hover before the button went down is no pointer event.
+    EXPECT_EQ(pointers.front().Phase, engine::PointerPhase::Down);
+    EXPECT_EQ(pointers.front().Position, glm::vec2(100, 200));
+    EXPECT_EQ(pointers[1].Phase, engine::PointerPhase::Move);
+    EXPECT_EQ(pointers.back().Phase, engine::PointerPhase::Up);
+    EXPECT_EQ(pointers.back().Position, glm::vec2(150, 60));
+    for (const engine::PointerEvent& pointer : pointers) {
+        EXPECT_EQ(pointer.PointerId, 0);
+    }
+
+    // Through the same path as scripted input, the frame sees the pointer where it was let go.
+    engine::Input::BeginFrame(events);
+    EXPECT_EQ(engine::Input::GetPointerPosition(), glm::vec2(150, 60));
+    EXPECT_FALSE(engine::Input::IsPointerDown());
+    engine::Input::Reset();
+}
+
+TEST_F(WindowTest, KeyPressArrivesByItsLowerCaseName) {
+    ASSERT_TRUE(Drive("mousemove --window WINDOW 10 10 key space"));
+    const auto events = CollectUntil([](const engine::InputEvent& event) {
+        return std::holds_alternative<engine::KeyEvent>(event);
+    });
+    engine::Input::BeginFrame(events);
+    EXPECT_TRUE(engine::Input::WasKeyPressed("space"));
+    engine::Input::Reset();
+}
+
+TEST_F(WindowTest, RendererDrawsAtTheWindowsDrawableSize) {
+    EXPECT_EQ(engine::Screen::GetSize(), glm::ivec2(320, 240));
+    auto renderer = engine::Renderer::Create();
+    ASSERT_TRUE(renderer) << renderer.Error().Message;
+    (*renderer)->Lighting.BackgroundBottom = {1.0f, 0.5f, 0.0f, 1.0f};
+    (*renderer)->RenderFrame(); // no camera: the background colour alone
+    const engine::Image frame = (*renderer)->CaptureScreen();
+    ASSERT_EQ(frame.Width, 320);
+    EXPECT_EQ(frame.At(5, 5), glm::u8vec4(255, 128, 0, 255));
+    (*renderer)->Present(Window->GetDrawableSize());
+    Window->SwapBuffers();
+}
+
+} // namespace

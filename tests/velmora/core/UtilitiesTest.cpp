@@ -1,7 +1,9 @@
 #include "engine/core/Files.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Preferences.h"
+#include "engine/core/Time.h"
 #include "engine/scene/SceneRegistry.h"
+#include "velmora/core/ParticleDestroy.h"
 #include "velmora/core/PreferencesSaver.h"
 #include "velmora/core/SceneManagerUtil.h"
 #include "velmora/core/StreamingAssetUtil.h"
@@ -52,6 +54,49 @@ TEST(PreferencesSaver, SavesOnPauseOnlyAndOutlivesItsScene) {
     EXPECT_EQ(reloaded.GetInt("best"), 12);
     scenes.CloseAll();
     engine::Paths::SetPersistentDataFolder({});
+}
+
+} // namespace
+
+namespace {
+
+// Runs frames of 0.1 s until the object is gone or the limit passes; the frames it took.
+int FramesUntilGone(const engine::Ref<engine::SceneObject>& object, int limit) {
+    for (int frame = 1; frame <= limit; ++frame) {
+        engine::Time::BeginFrame(0.1f);
+        engine::SceneRegistry::Get().Update();
+        engine::SceneRegistry::Get().EndFrame();
+        if (!object) {
+            return frame;
+        }
+    }
+    return -1;
+}
+
+TEST(ParticleDestroy, RemovesTheObjectOnlyOnceTheEffectHasStopped) {
+    engine::Scene& scene = engine::SceneRegistry::Get().OpenEmpty("effects");
+    engine::SceneObject& burst = scene.CreateObject("burst");
+    engine::ParticleEffect& effect = burst.AddComponent<engine::ParticleEffect>();
+    effect.Duration = 0.5f;
+    effect.Lifetime = 0.3f;
+    burst.AddComponent<velmora::ParticleDestroy>();
+    const engine::Ref<engine::SceneObject> burstRef(burst);
+
+    // Emitting for 0.5 s, then particles live up to 0.3 s more: not gone before 0.5 s.
+    const int frames = FramesUntilGone(burstRef, 20);
+    EXPECT_GE(frames, 5);
+    EXPECT_LE(frames, 9);
+
+    engine::SceneObject& stopped = scene.CreateObject("stopped");
+    stopped.AddComponent<engine::ParticleEffect>().Stop();
+    stopped.AddComponent<velmora::ParticleDestroy>();
+    EXPECT_EQ(FramesUntilGone(engine::Ref<engine::SceneObject>(stopped), 3), 1);
+
+    engine::SceneObject& plain = scene.CreateObject("plain");
+    plain.AddComponent<velmora::ParticleDestroy>();
+    EXPECT_EQ(FramesUntilGone(engine::Ref<engine::SceneObject>(plain), 3), -1);
+    engine::SceneRegistry::Get().CloseAll();
+    engine::Time::Reset();
 }
 
 } // namespace

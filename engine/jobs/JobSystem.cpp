@@ -48,6 +48,11 @@ struct Pool {
     tbb::task_group Group;
     std::unique_ptr<tbb::global_control> Control;
     uint32_t NextId = 1; // main thread only
+    // With no worker thread, ready jobs wait here for the main thread instead of in the task
+    // group: a job the main thread ran itself would otherwise leave a spent task in its queue,
+    // and nothing would ever take it out.
+    bool RunInline = tbb::info::default_concurrency() <= 1;
+    std::vector<std::shared_ptr<detail::JobNode>> Ready; // main thread only, when RunInline
 
     ~Pool() { Group.wait(); }
 };
@@ -117,7 +122,12 @@ void TryRun(const NodePtr& node) {
 }
 
 void Spawn(const NodePtr& node) {
-    GetPool().Group.run([node] { TryRun(node); });
+    Pool& pool = GetPool();
+    if (pool.RunInline) {
+        pool.Ready.push_back(node);
+        return;
+    }
+    pool.Group.run([node] { TryRun(node); });
 }
 
 NodePtr MakeNode(std::function<void()> work) {
@@ -174,11 +184,14 @@ void JobSystem::SetWorkerCount(int count) {
     pool.Control.reset();
     pool.Control = std::make_unique<tbb::global_control>(
         tbb::global_control::max_allowed_parallelism, static_cast<size_t>(std::max(1, count)));
+    pool.RunInline = GetWorkerCount() <= 1;
 }
 
 void JobSystem::UseDefaultWorkerCount() {
     CompleteAll();
-    GetPool().Control.reset();
+    Pool& pool = GetPool();
+    pool.Control.reset();
+    pool.RunInline = GetWorkerCount() <= 1;
 }
 
 int JobSystem::GetWorkerCount() {
@@ -220,11 +233,24 @@ void JobSystem::Complete(const JobHandle& handle) {
     if (handle._node) {
         CompleteNode(handle._node);
     }
+    Pool& pool = GetPool();
+    if (pool.RunInline) {
+        std::erase_if(pool.Ready, [](const NodePtr& node) {
+            return node->Claimed.load(std::memory_order_relaxed);
+        });
+    }
 }
 
 void JobSystem::CompleteAll() {
     Expect(!IsInJob(), "a job cannot wait for other jobs");
-    GetPool().Group.wait();
+    Pool& pool = GetPool();
+    // Last ready first, as a worker's own queue would run them; finishing one may ready more.
+    while (!pool.Ready.empty()) {
+        const NodePtr node = std::move(pool.Ready.back());
+        pool.Ready.pop_back();
+        TryRun(node);
+    }
+    pool.Group.wait();
 }
 
 void JobSystem::ParallelFor(int count, int grainSize,

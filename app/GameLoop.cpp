@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/SceneRegistry.h"
 
 namespace app {
@@ -70,6 +71,10 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
         {
             const PhaseTimer timer(sample, FramePhase::SceneUpdate);
             scenes.Update();
+        }
+        if (_renderer != nullptr) {
+            const PhaseTimer timer(sample, FramePhase::Render);
+            _renderer->RenderFrame();
         }
     }
     {

@@ -5,6 +5,10 @@
 
 #include <vector>
 
+namespace engine {
+class Renderer;
+}
+
 namespace app {
 
 /// Runs frames in the fixed order of the architecture, timing each phase: input, begin-of-frame
@@ -23,10 +27,14 @@ public:
 
     int GetPausedFrames() const { return _pausedFrames; }
 
+    /// Draws each frame that is not paused with this renderer (null: no rendering).
+    void SetRenderer(engine::Renderer* renderer) { _renderer = renderer; }
+
 private:
     void DeliverAppEvents(const std::vector<engine::InputEvent>& events);
 
     std::vector<FrameSample> _samples;
+    engine::Renderer* _renderer = nullptr;
     bool _paused = false;
     int _pausedFrames = 0;
 };

@@ -10,6 +10,10 @@
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/Window.h"
+#include "engine/render/GlContext.h"
+#include "engine/render/Image.h"
+#include "engine/render/Renderer.h"
 #include "engine/scene/Asset.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/scenes/GameScenes.h"
@@ -18,6 +22,8 @@
 
 #include <fmt/format.h>
 
+#include <algorithm>
+#include <limits>
 #include <thread>
 
 namespace app {
@@ -96,11 +102,16 @@ public:
 
 private:
     std::optional<Failure> Prepare();
+    std::optional<Failure> PrepareGraphics();
     std::optional<Failure> PlayFrames();
     std::optional<Failure> WriteOutputs();
 
     Options _options;
     std::ostream& _out;
+    // Declared before the renderer, so the renderer goes first and its context after it.
+    std::unique_ptr<engine::Window> _window;
+    std::unique_ptr<engine::OffscreenContext> _offscreen;
+    std::unique_ptr<engine::Renderer> _renderer;
     StagesAsset* _stages = nullptr;
     InputScript _script;
     GameLoop _loop;
@@ -108,10 +119,6 @@ private:
 };
 
 std::optional<Failure> Run::Prepare() {
-    if (!_options.Screenshot.empty()) {
-        return Failure{EXIT_UNSUPPORTED, "--screenshot: this build has no renderer yet, so it "
-                                         "cannot write a screenshot"};
-    }
     if (!_options.Assets.empty()) {
         engine::Paths::SetShippedDataFolder(_options.Assets);
     }
@@ -152,6 +159,48 @@ std::optional<Failure> Run::Prepare() {
     return std::nullopt;
 }
 
+// A window where one is asked for and can be opened; an offscreen GL context for a headless
+// screenshot. Without GL the run goes on unrendered, which a screenshot cannot.
+std::optional<Failure> Run::PrepareGraphics() {
+    if (!_options.Headless) {
+        Result<std::unique_ptr<engine::Window>> window =
+            engine::Window::Open({"Sandpaper", _options.Size, true});
+        if (window) {
+            _window = std::move(*window);
+        } else {
+            engine::LogWarning("App", "{}: running headless", window.Error().Message);
+            _options.Headless = true;
+        }
+    }
+    std::string noGl;
+    if (_window == nullptr && !_options.Screenshot.empty()) {
+        Result<std::unique_ptr<engine::OffscreenContext>> context =
+            engine::OffscreenContext::Create();
+        if (context) {
+            _offscreen = std::move(*context);
+        } else {
+            noGl = context.Error().Message;
+        }
+    }
+    if (engine::GlContext::IsCurrent()) {
+        Result<std::unique_ptr<engine::Renderer>> renderer = engine::Renderer::Create();
+        if (renderer) {
+            _renderer = std::move(*renderer);
+        } else {
+            noGl = renderer.Error().Message;
+        }
+    }
+    if (!noGl.empty()) {
+        engine::LogWarning("App", "no GL ({}): running headless without rendering", noGl);
+        if (!_options.Screenshot.empty()) {
+            return Failure{EXIT_UNSUPPORTED,
+                           fmt::format("--screenshot: nothing can be rendered here: {}", noGl)};
+        }
+    }
+    _loop.SetRenderer(_renderer.get());
+    return std::nullopt;
+}
+
 std::optional<Failure> Run::PlayFrames() {
     engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
     if (Result<void> loaded = scenes.Load(_options.Scene); !loaded) {
@@ -162,10 +211,38 @@ std::optional<Failure> Run::PlayFrames() {
             data->StartAtStage(*_options.Stage);
         }
     }
-    _frames = _options.Frames.value_or(DEFAULT_HEADLESS_FRAMES);
-    for (int frame = 0; frame < _frames; ++frame) {
-        _loop.RunFrame(_script.EventsAt(frame), _options.DeltaTime);
+    // A window plays until it is closed (or for --frames); a headless run for its frames.
+    const bool windowed = _window != nullptr;
+    const int limit = _options.Frames.value_or(windowed ? std::numeric_limits<int>::max()
+                                                        : DEFAULT_HEADLESS_FRAMES);
+    engine::Stopwatch clock;
+    int frame = 0;
+    for (; frame < limit; ++frame) {
+        std::vector<engine::InputEvent> events = _script.EventsAt(frame);
+        float deltaSeconds = _options.DeltaTime;
+        if (windowed) {
+            // Real input first, then what the script adds for this frame: one path for both.
+            std::vector<engine::InputEvent> real = _window->PollEvents();
+            if (_window->IsCloseRequested()) {
+                break;
+            }
+            real.insert(real.end(), std::make_move_iterator(events.begin()),
+                        std::make_move_iterator(events.end()));
+            events = std::move(real);
+            if (!_options.FixedDeltaTime && frame > 0) {
+                // Wall time, but never a step so long that a stall throws the sand about.
+                deltaSeconds =
+                    std::clamp(static_cast<float>(clock.ElapsedMs() / 1000.0), 1e-4f, 0.1f);
+            }
+            clock.Restart();
+        }
+        _loop.RunFrame(std::move(events), deltaSeconds);
+        if (windowed && _renderer != nullptr) {
+            _renderer->Present(_window->GetDrawableSize());
+            _window->SwapBuffers();
+        }
     }
+    _frames = frame;
     return std::nullopt;
 }
 
@@ -188,6 +265,13 @@ std::optional<Failure> Run::WriteOutputs() {
     if (auto failure = WriteOutput(_options.Timings, FormatTimings(samples), _out, "--timings")) {
         return failure;
     }
+    if (!_options.Screenshot.empty() && _renderer != nullptr) {
+        if (Result<void> written =
+                engine::WritePng(_options.Screenshot, _renderer->CaptureScreen());
+            !written) {
+            return Failure{EXIT_DATA, fmt::format("--screenshot: {}", written.Error().Message)};
+        }
+    }
     // No grains exist in this build yet: the dump holds its header only.
     return WriteOutput(_options.Grains, FormatGrains({}), _out, "--grains");
 }
@@ -209,6 +293,9 @@ std::optional<Failure> Run::Execute() {
     if (_options.ListStages || _options.ListScenes) {
         return std::nullopt;
     }
+    if (auto failure = PrepareGraphics()) {
+        return failure;
+    }
     if (auto failure = PlayFrames()) {
         return failure;
     }
@@ -226,10 +313,6 @@ int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std
     Options& options = commandLine.Values;
     if (options.Threads == 0) {
         options.Threads = static_cast<int>(std::max(1U, std::thread::hardware_concurrency()));
-    }
-    if (!options.Headless && !options.ListStages && !options.ListScenes) {
-        engine::LogWarning("App", "this build has no window yet: running headless");
-        options.Headless = true;
     }
     engine::Random::Seed(options.Seed);
     engine::Screen::SetSize(options.Size);

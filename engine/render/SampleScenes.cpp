@@ -1,6 +1,7 @@
 #include "engine/render/SampleScenes.h"
 
 #include "engine/core/Random.h"
+#include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/InstancedDrawer.h"
 #include "engine/render/MeshDrawer.h"
@@ -158,6 +159,35 @@ void AddGrainPiles(Scene& scene, const BoardScene& board, int count, uint64_t se
             drawer.Matrices.push_back(grains[i]);
         }
     }
+}
+
+void PointerMarker::OnCreate() {
+    _marker = &GetSceneObject().GetScene().CreateObject("PointerMarkerDot");
+    _marker->AddComponent<SceneTransform>();
+    _marker->AddComponent<MeshDrawer>(
+        std::make_shared<Mesh>(Mesh::CreateSphere(0.06f)),
+        std::make_shared<Material>(glm::vec4(0.95f, 0.25f, 0.35f, 1.0f)));
+    _marker->SetActive(false);
+}
+
+void PointerMarker::OnUpdate() {
+    const Camera* camera = Camera::GetMain();
+    if (camera == nullptr || !Input::IsPointerDown()) {
+        return;
+    }
+    const glm::vec2 screen = WindowToScreenPoint(Input::GetPointerPosition(), Screen::GetSize().y);
+    const Ray ray = camera->ScreenPointToRay(screen);
+    if (ray.Direction.y >= -1e-6f) {
+        return; // parallel to the board or away from it
+    }
+    const glm::vec3 hit = ray.GetPoint(-ray.Origin.y / ray.Direction.y);
+    _marked = hit;
+    _marker->GetComponent<SceneTransform>()->LocalPosition = hit + glm::vec3(0, 0.06f, 0);
+    _marker->SetActive(true);
+}
+
+void AddPointerMarker(Scene& scene) {
+    scene.CreateObject("PointerMarker").AddComponent<PointerMarker>();
 }
 
 } // namespace engine

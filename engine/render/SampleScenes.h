@@ -2,6 +2,7 @@
 
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
+#include "engine/scene/Component.h"
 #include "engine/scene/Scene.h"
 
 #include <glm/mat4x4.hpp>
@@ -10,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace engine {
@@ -43,5 +45,25 @@ std::array<glm::vec4, 4> SampleSandColors();
 /// Adds grain piles to the scene: count grains spread over the four sand materials, each colour
 /// one instanced drawer.
 void AddGrainPiles(Scene& scene, const BoardScene& board, int count, uint64_t seed);
+
+/// Marks the board point under the primary pointer while it is down: a ray from the main camera
+/// through the pointer to the board's plane (y = 0) places a small marker there. It shows that
+/// real and scripted pointers reach the scene's per-frame code. Main thread only.
+class PointerMarker final : public Component {
+public:
+    /// The board point marked last (none before the first press, or when the ray misses).
+    std::optional<glm::vec3> GetMarkedPoint() const { return _marked; }
+
+protected:
+    void OnCreate() override;
+    void OnUpdate() override;
+
+private:
+    SceneObject* _marker = nullptr;
+    std::optional<glm::vec3> _marked;
+};
+
+/// Adds a PointerMarker (and its marker) to the scene.
+void AddPointerMarker(Scene& scene);
 
 } // namespace engine

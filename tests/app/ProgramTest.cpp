@@ -87,10 +87,10 @@ TEST(Program, ExitCodesAndTheirMessages) {
          {headless, "--frames", "1", "--report", (folder / "no/r.json").string()},
          app::EXIT_DATA,
          "sandpaper: --report: cannot open"},
-        {"ScreenshotNotYet",
-         {headless, "--screenshot", (folder / "s.png").string()},
-         app::EXIT_UNSUPPORTED,
-         "sandpaper: --screenshot: this build has no renderer yet"},
+        {"UnwritableScreenshot",
+         {headless, "--frames", "1", "--screenshot", (folder / "no/s.png").string()},
+         app::EXIT_DATA,
+         "sandpaper: --screenshot: cannot open"},
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -17,6 +17,7 @@
 #include "engine/scene/Asset.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/scenes/GameScenes.h"
+#include "game/services/RuntimeInitializer.h"
 #include "game/state/DataInstance.h"
 #include "game/state/StageLoader.h"
 
@@ -203,6 +204,7 @@ std::optional<Failure> Run::PrepareGraphics() {
 
 std::optional<Failure> Run::PlayFrames() {
     engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
+    RuntimeInitializer::InitializeBeforeSceneLoad();
     if (Result<void> loaded = scenes.Load(_options.Scene); !loaded) {
         return Failure{EXIT_DATA, loaded.Error().Message};
     }

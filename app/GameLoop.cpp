@@ -54,6 +54,13 @@ void GameLoop::DeliverAppEvents(const std::vector<engine::InputEvent>& events) {
     }
 }
 
+engine::World* GameLoop::GetEntityWorld() {
+    if (!_worldHost) {
+        _worldHost = engine::SceneRegistry::Get().FindFirstObjectOfType<engine::EntityWorldHost>();
+    }
+    return _worldHost ? &_worldHost->GetWorld() : nullptr;
+}
+
 void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSeconds) {
     engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
     FrameSample sample;
@@ -65,12 +72,22 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
         DeliverAppEvents(events);
         engine::Input::BeginFrame(std::move(events));
     }
+    engine::World* world = GetEntityWorld();
     if (_paused) {
         ++_pausedFrames;
     } else {
+        if (world != nullptr) {
+            const PhaseTimer timer(sample, FramePhase::BeginCommands);
+            world->SetDeltaTime(deltaSeconds);
+            world->UpdateInitialization();
+        }
         {
             const PhaseTimer timer(sample, FramePhase::SceneUpdate);
             scenes.Update();
+        }
+        if (world != nullptr) {
+            const PhaseTimer timer(sample, FramePhase::Simulation);
+            world->UpdateSimulation();
         }
         if (_renderer != nullptr) {
             const PhaseTimer timer(sample, FramePhase::Render);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "app/FrameTimings.h"
+#include "engine/ecs/EntityWorldHost.h"
 #include "engine/input/InputEvent.h"
+#include "engine/scene/Object.h"
 
 #include <vector>
 
@@ -27,6 +29,9 @@ public:
 
     int GetPausedFrames() const { return _pausedFrames; }
 
+    /// The entity world of the open scene, if it has one (found again after a scene change).
+    engine::World* GetEntityWorld();
+
     /// Draws each frame that is not paused with this renderer (null: no rendering).
     void SetRenderer(engine::Renderer* renderer) { _renderer = renderer; }
 
@@ -34,6 +39,7 @@ private:
     void DeliverAppEvents(const std::vector<engine::InputEvent>& events);
 
     std::vector<FrameSample> _samples;
+    engine::Ref<engine::EntityWorldHost> _worldHost;
     engine::Renderer* _renderer = nullptr;
     bool _paused = false;
     int _pausedFrames = 0;

@@ -11,6 +11,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/input/Window.h"
+#include "engine/jobs/JobSystem.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
@@ -46,6 +47,7 @@ public:
         engine::SceneRegistry::Get().CloseAll();
         engine::AssetStore::Get().Clear();
         engine::Input::Reset();
+        engine::JobSystem::UseDefaultWorkerCount();
         engine::Time::Reset();
         engine::Paths::SetShippedDataFolder({});
     }
@@ -318,6 +320,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std
     }
     engine::Random::Seed(options.Seed);
     engine::Screen::SetSize(options.Size);
+    engine::JobSystem::SetWorkerCount(options.Threads);
 
     const ProcessStateGuard restoreAfterRun;
     Run run(std::move(options), out);

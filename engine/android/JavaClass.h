@@ -30,6 +30,8 @@ public:
     /// A new object from the public constructor that takes these arguments.
     Result<JavaObject> New(JavaArgs args = {}) const;
 
+    /// Calls and drops the result: for void methods, and for ones returning an object (setters
+    /// that return their object for chaining). A primitive result needs the typed call.
     Result<void> CallStaticVoid(std::string_view method, JavaArgs args = {}) const;
     Result<bool> CallStaticBool(std::string_view method, JavaArgs args = {}) const;
     Result<int32_t> CallStaticInt(std::string_view method, JavaArgs args = {}) const;

@@ -25,6 +25,8 @@ public:
     /// The object's run-time class.
     Result<JavaClass> GetClass() const;
 
+    /// Calls and drops the result: for void methods, and for ones returning an object (setters
+    /// that return their object for chaining). A primitive result needs the typed call.
     Result<void> CallVoid(std::string_view method, JavaArgs args = {}) const;
     Result<bool> CallBool(std::string_view method, JavaArgs args = {}) const;
     Result<int32_t> CallInt(std::string_view method, JavaArgs args = {}) const;

@@ -270,6 +270,13 @@ INSTANTIATE_TEST_SUITE_P(Table, JavaFieldErrors, testing::ValuesIn(FIELD_ERRORS)
 
 TEST_F(JavaCall, ReturnTypesAreChecked) {
     const JavaObject intent = Need(JavaObject::New("android.content.Intent"));
+    // A chaining setter can be called for its effect; its returned object is not kept.
+    ASSERT_TRUE(intent.CallVoid("setType", {"text/plain"}));
+    EXPECT_EQ(Need(intent.CallString("getType")), "text/plain");
+    const Result<void> dropped = intent.CallVoid("getExtraCount");
+    ASSERT_FALSE(dropped);
+    EXPECT_EQ(dropped.Error().Message,
+              "android.content.Intent.getExtraCount() returns int, not void or an object");
     const Result<int32_t> asInt = intent.CallInt("toString");
     ASSERT_FALSE(asInt);
     EXPECT_EQ(asInt.Error().Message,

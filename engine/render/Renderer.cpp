@@ -152,6 +152,41 @@ bool IsOrthographic(const glm::mat4& projection) {
     return projection[3][3] == 1.0f;
 }
 
+// The world-space ray through a pixel as a linear function of its position in normalised device
+// coordinates: origin and direction at the view's centre and their change along x and y.
+void SetPixelRays(Program& program, const CameraView& view) {
+    const glm::mat4 inverse = glm::inverse(view.GetViewProjection());
+    const glm::vec3 eye = glm::vec3(glm::inverse(view.View)[3]);
+    glm::vec3 origin0 = eye;
+    glm::vec3 originX(0.0f);
+    glm::vec3 originY(0.0f);
+    glm::vec3 direction0;
+    glm::vec3 directionX(0.0f);
+    glm::vec3 directionY(0.0f);
+    if (IsOrthographic(view.Projection)) {
+        const glm::vec4 nearCentre = inverse * glm::vec4(0, 0, -1, 1);
+        const glm::vec4 farCentre = inverse * glm::vec4(0, 0, 1, 1);
+        origin0 = glm::vec3(nearCentre) / nearCentre.w;
+        originX = glm::vec3(inverse[0]);
+        originY = glm::vec3(inverse[1]);
+        direction0 = glm::vec3(farCentre) / farCentre.w - origin0;
+    } else {
+        // Every ray leaves the eye; the far point minus the eye, scaled by the far point's w
+        // (which is the same over the whole view), is linear in the pixel's position.
+        const glm::vec4 farCentre = inverse[2] + inverse[3];
+        direction0 = glm::vec3(farCentre) - eye * farCentre.w;
+        directionX = glm::vec3(inverse[0]) - eye * inverse[0].w;
+        directionY = glm::vec3(inverse[1]) - eye * inverse[1].w;
+    }
+    SetVec3(program["u_eye"], eye);
+    SetVec3(program["u_origin0"], origin0);
+    SetVec3(program["u_originX"], originX);
+    SetVec3(program["u_originY"], originY);
+    SetVec3(program["u_direction0"], direction0);
+    SetVec3(program["u_directionX"], directionX);
+    SetVec3(program["u_directionY"], directionY);
+}
+
 struct ShadowState {
     glm::mat4 LightViewProjection{1.0f};
     int MapSize = 1;
@@ -267,7 +302,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create() {
 
     const Source sources[] = {
         {&programs->Mesh, "mesh", shaders::MESH_VERTEX, shaders::MESH_FRAGMENT, true},
-        {&programs->Box, "box", shaders::BOX_VERTEX, shaders::BOX_FRAGMENT, false},
+        {&programs->Box, "box", shaders::BOX_VERTEX, shaders::BOX_FRAGMENT, true},
         {&programs->BoxShadow, "box shadow", shaders::BOX_SHADOW_VERTEX, shaders::DEPTH_FRAGMENT,
          false},
         {&programs->MeshShadow, "mesh shadow", shaders::MESH_VERTEX, shaders::DEPTH_FRAGMENT,
@@ -617,8 +652,7 @@ void Renderer::DrawBatches(const CameraView& view) {
             Program& program = _programs->Box;
             program.Use();
             SetMatrix(program["u_viewProjection"], viewProjection);
-            SetMatrix(program["u_inverseViewProjection"], glm::inverse(viewProjection));
-            SetVec3(program["u_eye"], glm::vec3(glm::inverse(view.View)[3]));
+            SetPixelRays(program, view);
             glUniform2f(program["u_pixelToNdc"], 2.0f / target.x, 2.0f / target.y);
             SetVec3(program["u_halfExtents"], *group.Mesh->BoxHalfExtents);
             glUniform1f(program["u_pixelsPerUnit"], PixelsPerUnit(view.Projection, target.y));
@@ -737,6 +771,18 @@ void Renderer::RenderFrame(const CameraView& view, glm::vec4 background) {
     DrawMeshes(draws, view, true);
     DrawParticles(draws, view);
     glBindVertexArray(0);
+}
+
+void Renderer::StreamInstances() {
+    _sink.Clear();
+    for (auto& [id, source] : _sources) {
+        source(_sink);
+    }
+    UploadInstances();
+}
+
+void Renderer::WaitForGpu() {
+    glFinish();
 }
 
 // [Output]

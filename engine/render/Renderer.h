@@ -99,6 +99,13 @@ public:
     /// Draws the same things as seen by this view (tests, benchmarks, other cameras).
     void RenderFrame(const CameraView& view, glm::vec4 background);
 
+    /// Runs the instance sources and streams their instances to the GPU, as RenderFrame does
+    /// first (benchmarks time it alone).
+    void StreamInstances();
+
+    /// Blocks until the GPU (or the software renderer) has finished every command given so far.
+    void WaitForGpu();
+
     /// Shows the frame in the window's framebuffer of this size (the window then swaps).
     void Present(glm::ivec2 drawableSize);
 

@@ -33,12 +33,27 @@ float KeyShadow(vec3 world, float bias) {
     return lit * 0.25;
 }
 
+// One bilinear comparison: enough for a grain a few pixels across.
+float KeyShadowSharp(vec3 world, float bias) {
+    if (u_shadowsOn < 0.5) {
+        return 1.0;
+    }
+    highp vec4 light = u_lightViewProjection * vec4(world, 1.0);
+    highp vec3 at = light.xyz / light.w * 0.5 + 0.5;
+    if (at.x <= 0.0 || at.y <= 0.0 || at.x >= 1.0 || at.y >= 1.0 || at.z >= 1.0) {
+        return 1.0;
+    }
+    return texture(u_shadowMap, vec3(at.xy, at.z - bias));
+}
+
+vec3 Lit(vec3 albedo, vec3 normal, float facing, float shadow) {
+    vec3 ambient = mix(u_groundAmbient, u_skyAmbient, normal.y * 0.5 + 0.5);
+    return albedo * (ambient + u_keyColor * max(facing, 0.0) * shadow);
+}
+
 vec3 Shade(vec3 albedo, vec3 normal, vec3 world, float bias) {
     float facing = dot(normal, u_keyDirection);
-    float key = max(facing, 0.0);
-    float shadow = facing > 0.0 ? KeyShadow(world, bias) : 1.0;
-    vec3 ambient = mix(u_groundAmbient, u_skyAmbient, normal.y * 0.5 + 0.5);
-    return albedo * (ambient + u_keyColor * key * shadow);
+    return Lit(albedo, normal, facing, facing > 0.0 ? KeyShadow(world, bias) : 1.0);
 }
 )";
 
@@ -91,41 +106,48 @@ void main() {
 }
 )";
 
-/// A box drawn as one point. The vertex shader sets up, in the box's own space, the pixel ray as a
-/// linear function of the pixel's position, the key light's direction and the box's shadow (one
-/// lookup per box); the fragment shader intersects its ray with the box and shades the face it
-/// hits. Depth stays the box centre's, so hidden boxes are rejected before shading.
+/// A box drawn as one point. The vertex shader hands on only the box's rotation (a quaternion),
+/// centre and scale, so the software renderer's single-threaded setup stays cheap; the fragment
+/// shader builds the pixel's ray from per-view constants, intersects it with the box in the box's
+/// own space and shades the face it hits. Depth stays the box centre's, so hidden boxes are
+/// rejected before shading.
 inline constexpr const char* BOX_VERTEX = R"(
 layout(location = 3) in vec4 a_model0;
 layout(location = 4) in vec4 a_model1;
 layout(location = 5) in vec4 a_model2;
 layout(location = 6) in vec4 a_model3;
 uniform highp mat4 u_viewProjection;
-uniform highp mat4 u_inverseViewProjection;
 uniform highp vec3 u_eye;
 uniform vec3 u_halfExtents;
 uniform float u_pixelsPerUnit; // at distance 1 (perspective) or anywhere (orthographic)
 uniform float u_orthographic;
 uniform float u_maxPointSize;
-uniform vec3 u_keyDirection;
-uniform highp sampler2DShadow u_shadowMap;
-uniform highp mat4 u_lightViewProjection;
-uniform float u_shadowsOn;
-flat out highp vec3 v_origin0;
-flat out highp vec3 v_originX;
-flat out highp vec3 v_originY;
-flat out highp vec3 v_direction0;
-flat out highp vec3 v_directionX;
-flat out highp vec3 v_directionY;
-flat out vec3 v_light; // towards the key light, box space
-flat out vec3 v_up;    // world up, box space
-flat out float v_shadow;
+flat out highp vec4 v_rotation;    // box to world
+flat out highp vec4 v_centreScale; // world centre, uniform scale
+
+vec4 QuaternionOf(mat3 m) {
+    float trace = m[0][0] + m[1][1] + m[2][2];
+    if (trace > 0.0) {
+        float s = sqrt(trace + 1.0) * 2.0;
+        return vec4(m[1][2] - m[2][1], m[2][0] - m[0][2], m[0][1] - m[1][0], 0.25 * s * s) / s;
+    }
+    if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
+        float s = sqrt(1.0 + m[0][0] - m[1][1] - m[2][2]) * 2.0;
+        return vec4(0.25 * s * s, m[1][0] + m[0][1], m[2][0] + m[0][2], m[1][2] - m[2][1]) / s;
+    }
+    if (m[1][1] > m[2][2]) {
+        float s = sqrt(1.0 + m[1][1] - m[0][0] - m[2][2]) * 2.0;
+        return vec4(m[1][0] + m[0][1], 0.25 * s * s, m[2][1] + m[1][2], m[2][0] - m[0][2]) / s;
+    }
+    float s = sqrt(1.0 + m[2][2] - m[0][0] - m[1][1]) * 2.0;
+    return vec4(m[2][0] + m[0][2], m[2][1] + m[1][2], 0.25 * s * s, m[0][1] - m[1][0]) / s;
+}
+
 void main() {
-    highp mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
-    highp vec3 centre = model[3].xyz;
+    highp vec3 centre = a_model3.xyz;
     highp vec4 clip = u_viewProjection * vec4(centre, 1.0);
     gl_Position = clip;
-    float scale = max(length(model[0].xyz), max(length(model[1].xyz), length(model[2].xyz)));
+    float scale = length(a_model0.xyz);
     float radius = length(u_halfExtents) * scale;
     float size = 2.0 * radius * u_pixelsPerUnit;
     if (u_orthographic < 0.5) {
@@ -134,73 +156,47 @@ void main() {
         size *= length(centre - u_eye) / (depth * depth);
     }
     gl_PointSize = min(size * 1.04 + 1.0, u_maxPointSize);
-
-    highp mat4 toLocal = inverse(model);
-    highp mat3 toLocalDirection = mat3(toLocal);
-    highp mat4 ivp = u_inverseViewProjection;
-    if (u_orthographic > 0.5) {
-        highp vec4 nearCentre = ivp * vec4(0.0, 0.0, -1.0, 1.0);
-        highp vec4 farCentre = ivp * vec4(0.0, 0.0, 1.0, 1.0);
-        v_origin0 = (toLocal * vec4(nearCentre.xyz / nearCentre.w, 1.0)).xyz;
-        v_originX = toLocalDirection * ivp[0].xyz;
-        v_originY = toLocalDirection * ivp[1].xyz;
-        v_direction0 = toLocalDirection * (farCentre.xyz / farCentre.w - nearCentre.xyz / nearCentre.w);
-        v_directionX = vec3(0.0);
-        v_directionY = vec3(0.0);
-    } else {
-        // Every ray starts at the eye; its direction (far point minus eye, scaled by the far
-        // point's w) is linear in the pixel's position.
-        highp vec4 farCentre = ivp[2] + ivp[3];
-        v_origin0 = (toLocal * vec4(u_eye, 1.0)).xyz;
-        v_originX = vec3(0.0);
-        v_originY = vec3(0.0);
-        v_direction0 = toLocalDirection * (farCentre.xyz - u_eye * farCentre.w);
-        v_directionX = toLocalDirection * (ivp[0].xyz - u_eye * ivp[0].w);
-        v_directionY = toLocalDirection * (ivp[1].xyz - u_eye * ivp[1].w);
-    }
-    v_light = normalize(toLocalDirection * u_keyDirection);
-    v_up = normalize(toLocalDirection * vec3(0.0, 1.0, 0.0));
-    v_shadow = 1.0;
-    if (u_shadowsOn > 0.5) {
-        // Sample just above the box towards the light, so the box does not shadow itself.
-        highp vec4 light = u_lightViewProjection * vec4(centre + u_keyDirection * radius * 1.2, 1.0);
-        highp vec3 at = light.xyz / light.w * 0.5 + 0.5;
-        if (at.x > 0.0 && at.y > 0.0 && at.x < 1.0 && at.y < 1.0 && at.z < 1.0) {
-            v_shadow = texture(u_shadowMap, at);
-        }
-    }
+    mat3 rotation = mat3(a_model0.xyz / scale, a_model1.xyz / scale, a_model2.xyz / scale);
+    v_rotation = normalize(QuaternionOf(rotation));
+    v_centreScale = vec4(centre, scale);
 }
 )";
 
 inline constexpr const char* BOX_FRAGMENT = R"(
-flat in highp vec3 v_origin0;
-flat in highp vec3 v_originX;
-flat in highp vec3 v_originY;
-flat in highp vec3 v_direction0;
-flat in highp vec3 v_directionX;
-flat in highp vec3 v_directionY;
-flat in vec3 v_light;
-flat in vec3 v_up;
-flat in float v_shadow;
+flat in highp vec4 v_rotation;
+flat in highp vec4 v_centreScale;
 uniform highp vec2 u_pixelToNdc; // 2 / target size
+// The pixel's ray in world space, linear in its position: origin and direction at the centre of
+// the view, and their change per unit of x and y in normalised device coordinates.
+uniform highp vec3 u_origin0;
+uniform highp vec3 u_originX;
+uniform highp vec3 u_originY;
+uniform highp vec3 u_direction0;
+uniform highp vec3 u_directionX;
+uniform highp vec3 u_directionY;
 uniform vec3 u_halfExtents;
 uniform vec4 u_color;
 uniform float u_lit;
-uniform vec3 u_keyColor;
-uniform vec3 u_skyAmbient;
-uniform vec3 u_groundAmbient;
 out vec4 o_color;
+
+highp vec3 Rotate(highp vec4 q, highp vec3 v) {
+    return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v);
+}
+
 void main() {
     vec2 fromCentre = gl_PointCoord * 2.0 - 1.0;
     if (dot(fromCentre, fromCentre) > 1.0) {
         discard; // outside the box's bounding circle
     }
     highp vec2 ndc = gl_FragCoord.xy * u_pixelToNdc - 1.0;
-    highp vec3 origin = v_origin0 + ndc.x * v_originX + ndc.y * v_originY;
-    highp vec3 direction = v_direction0 + ndc.x * v_directionX + ndc.y * v_directionY;
-    highp vec3 inverseDirection = 1.0 / direction;
-    highp vec3 t0 = (-u_halfExtents - origin) * inverseDirection;
-    highp vec3 t1 = (u_halfExtents - origin) * inverseDirection;
+    highp vec3 origin = u_origin0 + ndc.x * u_originX + ndc.y * u_originY;
+    highp vec3 direction = u_direction0 + ndc.x * u_directionX + ndc.y * u_directionY;
+    highp vec4 toLocal = vec4(-v_rotation.xyz, v_rotation.w);
+    highp vec3 localOrigin = Rotate(toLocal, origin - v_centreScale.xyz) / v_centreScale.w;
+    highp vec3 localDirection = Rotate(toLocal, direction);
+    highp vec3 inverseDirection = 1.0 / localDirection;
+    highp vec3 t0 = (-u_halfExtents - localOrigin) * inverseDirection;
+    highp vec3 t1 = (u_halfExtents - localOrigin) * inverseDirection;
     highp vec3 entry = min(t0, t1);
     highp vec3 leave = max(t0, t1);
     highp float tNear = max(max(entry.x, entry.y), entry.z);
@@ -208,16 +204,18 @@ void main() {
     if (tNear > tFar || tFar < 0.0) {
         discard;
     }
-    vec3 normal = tNear == entry.x ? vec3(-sign(direction.x), 0.0, 0.0)
-                : tNear == entry.y ? vec3(0.0, -sign(direction.y), 0.0)
-                                   : vec3(0.0, 0.0, -sign(direction.z));
     if (u_lit < 0.5) {
         o_color = u_color;
         return;
     }
-    float key = max(dot(normal, v_light), 0.0) * v_shadow;
-    vec3 ambient = mix(u_groundAmbient, u_skyAmbient, dot(normal, v_up) * 0.5 + 0.5);
-    o_color = vec4(u_color.rgb * (ambient + u_keyColor * key), u_color.a);
+    vec3 localNormal = tNear == entry.x ? vec3(-sign(localDirection.x), 0.0, 0.0)
+                     : tNear == entry.y ? vec3(0.0, -sign(localDirection.y), 0.0)
+                                        : vec3(0.0, 0.0, -sign(localDirection.z));
+    vec3 normal = Rotate(v_rotation, localNormal);
+    highp vec3 hit = origin + direction * tNear;
+    float facing = dot(normal, u_keyDirection);
+    float shadow = facing > 0.0 ? KeyShadowSharp(hit, 0.004) : 1.0;
+    o_color = vec4(Lit(u_color.rgb, normal, facing, shadow), u_color.a);
 }
 )";
 

@@ -1,0 +1,156 @@
+// Rendering sand with Mesa's software renderer: the grains of a picture on the board at the game's
+// 540x960, multisampled and shadowed as in play. BM_RenderGrains draws them as entities (render
+// mesh and world matrix, through the entity drawing); BM_RenderGrains_Baseline draws the same
+// grains from ready-made matrix arrays, one instanced draw per colour, with no entity world in the
+// way. Each iteration waits for the frame to be finished.
+#include "engine/ecs/World.h"
+#include "engine/input/Input.h"
+#include "engine/render/EntityDrawing.h"
+#include "engine/render/GlContext.h"
+#include "engine/render/RenderMesh.h"
+#include "engine/render/Renderer.h"
+#include "engine/render/SampleScenes.h"
+#include "engine/scene/SceneRegistry.h"
+#include "engine/transforms/WorldMatrix.h"
+
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <cstdlib>
+#include <memory>
+#include <vector>
+
+namespace {
+
+constexpr uint64_t SEED = 5;
+
+// The board scene and a renderer in an offscreen context, for one benchmark run.
+class Stage {
+public:
+    explicit Stage(benchmark::State& state) {
+        engine::Screen::SetSize({540, 960});
+        auto context = engine::OffscreenContext::Create();
+        if (!context) {
+            state.SkipWithError(context.Error().Message.c_str());
+            return;
+        }
+        _context = std::move(*context);
+        auto renderer = engine::Renderer::Create();
+        if (!renderer) {
+            state.SkipWithError(renderer.Error().Message.c_str());
+            return;
+        }
+        Renderer = std::move(*renderer);
+        engine::Scene& scene = engine::SceneRegistry::Get().OpenEmpty("bench");
+        Board = engine::BuildBoardScene(scene);
+    }
+
+    ~Stage() {
+        engine::SceneRegistry::Get().CloseAll();
+        Renderer.reset();
+        _context.reset();
+    }
+
+    Stage(const Stage&) = delete;
+    Stage& operator=(const Stage&) = delete;
+
+    bool IsReady() const { return Renderer != nullptr; }
+
+    // Draws frames until the timing is steady: the first frames compile shaders.
+    void WarmUp() {
+        for (int i = 0; i < 3; ++i) {
+            Renderer->RenderFrame();
+        }
+        Renderer->WaitForGpu();
+    }
+
+    std::unique_ptr<engine::Renderer> Renderer;
+    engine::BoardScene Board;
+
+private:
+    std::unique_ptr<engine::OffscreenContext> _context;
+};
+
+// The grains as entities, spread over the four sand materials like the picture's colours.
+void AddGrainEntities(engine::World& world, const engine::BoardScene& board, int count) {
+    const std::vector<glm::mat4> grains = engine::MakeGrainPiles(count, SEED);
+    for (size_t i = 0; i < grains.size(); ++i) {
+        engine::Material* material = board.SandMaterials[i % board.SandMaterials.size()].get();
+        world.CreateEntity(engine::RenderMesh{board.GrainMesh.get(), material},
+                           engine::WorldMatrix{grains[i]});
+    }
+}
+
+void BM_RenderGrains(benchmark::State& state) {
+    Stage stage(state);
+    if (!stage.IsReady()) {
+        return;
+    }
+    engine::World world;
+    AddGrainEntities(world, stage.Board, static_cast<int>(state.range(0)));
+    const engine::EntityDrawing drawing(*stage.Renderer, world);
+    stage.WarmUp();
+    for (auto _ : state) {
+        stage.Renderer->RenderFrame();
+        stage.Renderer->WaitForGpu();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["batches"] = stage.Renderer->GetLastFrameStats().Batches;
+}
+
+void BM_RenderGrains_Baseline(benchmark::State& state) {
+    Stage stage(state);
+    if (!stage.IsReady()) {
+        return;
+    }
+    const std::vector<glm::mat4> grains =
+        engine::MakeGrainPiles(static_cast<int>(state.range(0)), SEED);
+    std::array<std::vector<glm::mat4>, 4> byColor;
+    for (size_t i = 0; i < grains.size(); ++i) {
+        byColor[i % byColor.size()].push_back(grains[i]);
+    }
+    const engine::BoardScene& board = stage.Board;
+    stage.Renderer->AddInstanceSource([&byColor, &board](engine::InstanceSink& sink) {
+        for (size_t color = 0; color < byColor.size(); ++color) {
+            sink.Add(*board.GrainMesh, *board.SandMaterials[color], byColor[color]);
+        }
+    });
+    stage.WarmUp();
+    for (auto _ : state) {
+        stage.Renderer->RenderFrame();
+        stage.Renderer->WaitForGpu();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.counters["batches"] = stage.Renderer->GetLastFrameStats().Batches;
+}
+
+// Gathering 50,000 world matrices from the entity world and streaming them to the GPU.
+void BM_UploadInstances(benchmark::State& state) {
+    Stage stage(state);
+    if (!stage.IsReady()) {
+        return;
+    }
+    engine::World world;
+    AddGrainEntities(world, stage.Board, static_cast<int>(state.range(0)));
+    const engine::EntityDrawing drawing(*stage.Renderer, world);
+    stage.WarmUp();
+    for (auto _ : state) {
+        stage.Renderer->StreamInstances();
+        stage.Renderer->WaitForGpu();
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+    state.SetBytesProcessed(state.iterations() * state.range(0)
+                            * static_cast<int64_t>(sizeof(glm::mat4)));
+}
+
+BENCHMARK(BM_RenderGrains)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGrains_Baseline)
+    ->Arg(5000)
+    ->Arg(20000)
+    ->Arg(50000)
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_UploadInstances)->Arg(50000)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+BENCHMARK_MAIN();

@@ -31,6 +31,10 @@ public:
     float PlaneDistance = 100.0f; // camera mode: world units in front of the camera
     int SortOrder = 0;            // among canvases of the same kind, higher draws later (on top)
 
+    /// A canvas of that mode; given here, the layout at creation already follows it.
+    explicit Canvas(CanvasRenderMode renderMode = CanvasRenderMode::ScreenOverlay)
+        : RenderMode(renderMode) {}
+
     /// The camera of the camera and world modes; a camera canvas without one behaves as an overlay.
     template <class T>
     void SetCamera(

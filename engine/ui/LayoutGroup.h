@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/scene/Component.h"
-#include "engine/ui/Text.h"
+#include "engine/ui/UiText.h"
 
 namespace engine {
 

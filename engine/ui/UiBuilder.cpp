@@ -4,7 +4,7 @@
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Button.h"
 #include "engine/ui/CanvasScaler.h"
-#include "engine/ui/Image.h"
+#include "engine/ui/UiImage.h"
 #include "engine/ui/UiRect.h"
 
 namespace engine {
@@ -20,9 +20,10 @@ RectPlacement RectPlacement::Fill(float margin) {
 
 Canvas& CreateCanvas(Scene& scene, std::string name, const CanvasOptions& options) {
     SceneObject& object = scene.CreateObject(std::move(name));
-    object.AddComponent<UiRect>();
-    Canvas& canvas = object.AddComponent<Canvas>();
-    canvas.RenderMode = options.RenderMode;
+    UiRect& rect = object.AddComponent<UiRect>();
+    // A world canvas starts at the origin, one world unit per canvas unit; the caller places it.
+    rect.SizeDelta = options.ReferenceResolution;
+    Canvas& canvas = object.AddComponent<Canvas>(options.RenderMode);
     canvas.SortOrder = options.SortOrder;
     CanvasScaler& scaler = object.AddComponent<CanvasScaler>();
     scaler.ReferenceResolution = options.ReferenceResolution;
@@ -43,26 +44,26 @@ UiRect& CreateUiObject(Scene& scene, std::string name, UiRect& parent,
     return rect;
 }
 
-Image& CreateImage(Scene& scene, std::string name, UiRect& parent, const RectPlacement& placement,
-                   glm::vec4 color) {
+UiImage& CreateImage(Scene& scene, std::string name, UiRect& parent, const RectPlacement& placement,
+                     glm::vec4 color) {
     UiRect& rect = CreateUiObject(scene, std::move(name), parent, placement);
-    Image& image = rect.GetSceneObject().AddComponent<Image>();
+    UiImage& image = rect.GetSceneObject().AddComponent<UiImage>();
     image.SetColor(color);
     return image;
 }
 
 Button& CreateButton(Scene& scene, std::string name, UiRect& parent, const RectPlacement& placement,
                      glm::vec4 color) {
-    Image& image = CreateImage(scene, std::move(name), parent, placement, color);
+    UiImage& image = CreateImage(scene, std::move(name), parent, placement, color);
     Button& button = image.GetSceneObject().AddComponent<Button>();
     button.SetTargetGraphic(&image);
     return button;
 }
 
-Text& CreateText(Scene& scene, std::string name, UiRect& parent, const RectPlacement& placement,
-                 std::string text, float fontSize, TextAlignment alignment) {
+UiText& CreateText(Scene& scene, std::string name, UiRect& parent, const RectPlacement& placement,
+                   std::string text, float fontSize, TextAlignment alignment) {
     UiRect& rect = CreateUiObject(scene, std::move(name), parent, placement);
-    Text& label = rect.GetSceneObject().AddComponent<Text>();
+    UiText& label = rect.GetSceneObject().AddComponent<UiText>();
     label.SetText(std::move(text));
     label.SetFontSize(fontSize);
     label.SetAlignment(alignment);

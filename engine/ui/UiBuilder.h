@@ -1,7 +1,7 @@
 #pragma once
 
 #include "engine/ui/Canvas.h"
-#include "engine/ui/Text.h"
+#include "engine/ui/UiText.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec4.hpp>
@@ -11,7 +11,7 @@
 namespace engine {
 
 class Button;
-class Image;
+class UiImage;
 class Scene;
 class UiRect;
 
@@ -43,7 +43,8 @@ struct CanvasOptions {
 // their UI with these. Each makes one scene object with a UI rect (and the named parts) under the
 // parent; they work while a scene is being built and in a loaded scene alike.
 
-/// A root canvas with a scaler for the reference resolution.
+/// A root canvas with a scaler for the reference resolution (a world canvas: that size, at the
+/// origin, for the caller to place and scale).
 Canvas& CreateCanvas(Scene& scene, std::string name, const CanvasOptions& options = {});
 
 /// An object with only a UI rect: a container for others.
@@ -51,15 +52,15 @@ UiRect& CreateUiObject(Scene& scene, std::string name, UiRect& parent,
                        const RectPlacement& placement);
 
 /// A plain swatch of colour (or, with SetTexture, a picture).
-Image& CreateImage(Scene& scene, std::string name, UiRect& parent, const RectPlacement& placement,
-                   glm::vec4 color);
+UiImage& CreateImage(Scene& scene, std::string name, UiRect& parent, const RectPlacement& placement,
+                     glm::vec4 color);
 
 /// A button whose own image is its target graphic and catches its presses.
 Button& CreateButton(Scene& scene, std::string name, UiRect& parent, const RectPlacement& placement,
                      glm::vec4 color);
 
 /// A text that takes no pointer events (it never covers what lies beneath it).
-Text& CreateText(Scene& scene, std::string name, UiRect& parent, const RectPlacement& placement,
-                 std::string text, float fontSize, TextAlignment alignment);
+UiText& CreateText(Scene& scene, std::string name, UiRect& parent, const RectPlacement& placement,
+                   std::string text, float fontSize, TextAlignment alignment);
 
 } // namespace engine

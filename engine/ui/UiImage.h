@@ -6,7 +6,7 @@
 namespace engine {
 
 /// A rectangle filled with a texture (or with the white texture: a plain swatch of its colour).
-class Image final : public Graphic {
+class UiImage final : public Graphic {
 public:
     UiTexture GetTexture() const { return _texture; }
 

@@ -1,4 +1,4 @@
-#include "engine/ui/Text.h"
+#include "engine/ui/UiText.h"
 
 #include "engine/ui/UiRect.h"
 
@@ -119,39 +119,39 @@ std::u32string DecodeUtf8(std::string_view text) {
     return decoded;
 }
 
-void Text::SetText(std::string text) {
+void UiText::SetText(std::string text) {
     if (text != _text) {
         _text = std::move(text);
         SetVerticesDirty();
     }
 }
 
-void Text::SetFontSize(float size) {
+void UiText::SetFontSize(float size) {
     _fontSize = size;
     SetVerticesDirty();
 }
 
-void Text::SetAlignment(TextAlignment alignment) {
+void UiText::SetAlignment(TextAlignment alignment) {
     _alignment = alignment;
     SetVerticesDirty();
 }
 
-void Text::SetLineSpacing(float spacing) {
+void UiText::SetLineSpacing(float spacing) {
     _lineSpacing = spacing;
     SetVerticesDirty();
 }
 
-void Text::SetFont(const IUiFont* font) {
+void UiText::SetFont(const IUiFont* font) {
     _font = font;
     SetVerticesDirty();
     SetMaterialDirty();
 }
 
-UiTexture Text::GetMainTexture() const {
+UiTexture UiText::GetMainTexture() const {
     return _font != nullptr ? _font->GetTexture() : UiTexture::White();
 }
 
-glm::vec2 Text::GetPreferredSize() const {
+glm::vec2 UiText::GetPreferredSize() const {
     if (_font == nullptr || _font->GetPixelSize() <= 0.0f) {
         return glm::vec2(0.0f);
     }
@@ -168,7 +168,7 @@ glm::vec2 Text::GetPreferredSize() const {
     return {width, height};
 }
 
-void Text::OnPopulateMesh(UiMesh& mesh) const {
+void UiText::OnPopulateMesh(UiMesh& mesh) const {
     if (_font == nullptr || _font->GetPixelSize() <= 0.0f) {
         return;
     }

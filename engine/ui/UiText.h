@@ -24,7 +24,7 @@ enum class TextAlignment {
 
 /// A UTF-8 string drawn with a font atlas, one quad per visible glyph, lines split at '\n'.
 /// Without a font it draws nothing. Text that does not fit its rect is not clipped.
-class Text final : public Graphic {
+class UiText final : public Graphic {
 public:
     const std::string& GetText() const { return _text; }
 

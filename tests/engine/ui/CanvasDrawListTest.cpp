@@ -15,8 +15,8 @@ class CanvasDrawListTest : public uitest::UiSceneTest {
 protected:
     engine::Canvas& _canvas = MakeCanvas();
 
-    engine::Image& Swatch(std::string name, engine::UiRect& parent, glm::vec2 offset,
-                          glm::vec4 color) {
+    engine::UiImage& Swatch(std::string name, engine::UiRect& parent, glm::vec2 offset,
+                            glm::vec4 color) {
         return engine::CreateImage(_scene, std::move(name), parent,
                                    RectPlacement::At({0.0f, 0.0f}, offset, {10.0f, 10.0f}), color);
     }
@@ -27,7 +27,7 @@ protected:
 };
 
 TEST_F(CanvasDrawListTest, GraphicsComeInHierarchyOrderInScreenPixels) {
-    engine::Image& a = Swatch("A", _canvas.GetUiRect(), {100, 100}, {1, 0, 0, 1});
+    engine::UiImage& a = Swatch("A", _canvas.GetUiRect(), {100, 100}, {1, 0, 0, 1});
     Swatch("C", _canvas.GetUiRect(), {300, 100}, {0, 0, 1, 1});
     Swatch("B", a.GetUiRect(), {2, 3}, {0, 1, 0, 1}); // a child draws right after its parent
     const std::vector<engine::CanvasDrawList> lists = engine::BuildCanvasDrawLists();
@@ -51,7 +51,7 @@ TEST_F(CanvasDrawListTest, ColoursCarryTintAndGroupAlpha) {
     engine::UiRect& panel =
         engine::CreateUiObject(_scene, "Panel", _canvas.GetUiRect(), RectPlacement::Fill());
     panel.GetSceneObject().AddComponent<engine::UiGroup>().Alpha = 0.5f;
-    engine::Image& swatch = Swatch("S", panel, {50, 50}, {1.0f, 0.5f, 0.0f, 1.0f});
+    engine::UiImage& swatch = Swatch("S", panel, {50, 50}, {1.0f, 0.5f, 0.0f, 1.0f});
     swatch.CrossFadeColor({0.5f, 0.5f, 0.5f, 1.0f}, 0.0f, true);
     const engine::CanvasDrawList list = engine::BuildDrawList(_canvas);
     ASSERT_EQ(list.Vertices.size(), 4u);

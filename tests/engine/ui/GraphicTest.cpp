@@ -1,6 +1,6 @@
 #include "engine/ui/Graphic.h"
 
-#include "engine/ui/Image.h"
+#include "engine/ui/UiImage.h"
 
 #include <gtest/gtest.h>
 
@@ -54,7 +54,7 @@ TEST_F(GraphicTest, MeshIsRebuiltOnlyWhenSomethingItShowsChanged) {
 }
 
 TEST_F(GraphicTest, PlainGraphicIsOneCounterClockwiseQuadOverItsRect) {
-    auto& image = _rect.GetSceneObject().AddComponent<engine::Image>();
+    auto& image = _rect.GetSceneObject().AddComponent<engine::UiImage>();
     image.SetColor({1.0f, 0.5f, 0.0f, 1.0f});
     const engine::UiMesh& mesh = image.GetMesh();
     ASSERT_EQ(mesh.Vertices.size(), 4u);
@@ -77,7 +77,7 @@ TEST_F(GraphicTest, PlainGraphicIsOneCounterClockwiseQuadOverItsRect) {
 }
 
 TEST_F(GraphicTest, ImageWithoutTextureDrawsWithTheWhiteOne) {
-    auto& image = _rect.GetSceneObject().AddComponent<engine::Image>();
+    auto& image = _rect.GetSceneObject().AddComponent<engine::UiImage>();
     EXPECT_EQ(image.GetMainTexture(), engine::UiTexture::White());
     image.SetTexture({42});
     EXPECT_EQ(image.GetMainTexture(), engine::UiTexture{42});
@@ -106,7 +106,7 @@ class GraphicCrossFade : public GraphicTest, public testing::WithParamInterface<
 
 TEST_P(GraphicCrossFade, TintMovesLinearlyInFrameTime) {
     const FadeCase& c = GetParam();
-    auto& image = _rect.GetSceneObject().AddComponent<engine::Image>();
+    auto& image = _rect.GetSceneObject().AddComponent<engine::UiImage>();
     image.CrossFadeColor(FADE_TARGET, c.Duration, c.UseAlpha);
     for (int i = 0; i < c.Frames; ++i) {
         RunFrame(0.02f);

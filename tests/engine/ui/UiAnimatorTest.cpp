@@ -17,8 +17,8 @@ protected:
     engine::UiRect& _panel =
         engine::CreateUiObject(_scene, "Panel", _canvas.GetUiRect(), engine::RectPlacement::Fill());
     engine::UiGroup& _group = _panel.GetSceneObject().AddComponent<engine::UiGroup>();
-    engine::Image& _badge = engine::CreateImage(_scene, "Badge", _panel,
-                                                engine::RectPlacement::Fill(), glm::vec4(1.0f));
+    engine::UiImage& _badge = engine::CreateImage(_scene, "Badge", _panel,
+                                                  engine::RectPlacement::Fill(), glm::vec4(1.0f));
     engine::UiAnimator& _animator =
         _scene.CreateObject("Animator").AddComponent<engine::UiAnimator>();
 

@@ -10,9 +10,9 @@
 #include "engine/ui/CanvasCamera.h"
 #include "engine/ui/CanvasUpdate.h"
 #include "engine/ui/EventSystem.h"
-#include "engine/ui/Image.h"
 #include "engine/ui/PointerHandlers.h"
 #include "engine/ui/UiBuilder.h"
+#include "engine/ui/UiImage.h"
 #include "engine/ui/UiRect.h"
 
 #include <glm/gtc/matrix_transform.hpp>
@@ -109,7 +109,7 @@ protected:
     /// A recorder on a plain image, so it is hit where the image is.
     PointerRecorder& MakeTarget(std::string name, engine::UiRect& parent,
                                 const engine::RectPlacement& placement) {
-        engine::Image& image =
+        engine::UiImage& image =
             engine::CreateImage(_scene, std::move(name), parent, placement, glm::vec4(1.0f));
         return image.GetSceneObject().AddComponent<PointerRecorder>(_journal);
     }

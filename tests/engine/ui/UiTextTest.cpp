@@ -1,4 +1,4 @@
-#include "engine/ui/Text.h"
+#include "engine/ui/UiText.h"
 
 #include <gtest/gtest.h>
 
@@ -47,7 +47,7 @@ protected:
     FakeFont _font;
     engine::Canvas& _canvas = MakeCanvas();
     // A 100 x 40 rect centred on its pivot: x from -50 to 50, y from -20 to 20.
-    engine::Text& _text =
+    engine::UiText& _text =
         engine::CreateText(_scene, "label", _canvas.GetUiRect(),
                            engine::RectPlacement::At({0.5f, 0.5f}, {0.0f, 0.0f}, {100.0f, 40.0f}),
                            "AB", 20.0f, TextAlignment::UpperLeft);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include "velmora/ui/ScreenUtil.h"
+
+#include "tests/engine/ui/UiTestScene.h"
+
+namespace velmoratest {
+
+/// The UI test scene, with the library's kept screen size forgotten so each test reads afresh.
+class VelmoraUiTest : public uitest::UiSceneTest {
+protected:
+    VelmoraUiTest() { velmora::ScreenUtil::ResetCachedSize(); }
+
+    /// An overlay canvas of the given size in canvas units on the current screen.
+    engine::Canvas& MakeCanvasOfUnits(glm::vec2 units) {
+        return engine::CreateCanvas(_scene, "Canvas", {.ReferenceResolution = units});
+    }
+};
+
+} // namespace velmoratest

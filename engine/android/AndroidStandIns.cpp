@@ -40,6 +40,10 @@ Result<std::vector<std::string>> AndroidStandIns::TakeRecord() {
     return lines;
 }
 
+Result<JavaObject> AndroidStandIns::LastStartedIntent() {
+    return WithStandIns([](const JavaClass& c) { return c.CallStaticObject("lastStartedIntent"); });
+}
+
 Result<void> AndroidStandIns::FailNext(std::string_view call, std::string_view exceptionClass,
                                        std::string_view message) {
     return WithStandIns([&](const JavaClass& c) {

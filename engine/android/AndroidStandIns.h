@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/android/JavaObject.h"
 #include "engine/core/Result.h"
 
 #include <cstdint>
@@ -24,6 +25,10 @@ public:
     /// The calls recorded since the last take, one line each, e.g.
     /// `Vibrator.vibrate(10L)` or `Activity.getSystemService("vibrator")`; clears them.
     static Result<std::vector<std::string>> TakeRecord();
+
+    /// The intent of the latest successful startActivity (a null handle when there was none),
+    /// to read back with its getters: getAction, getType, getStringExtra, getParcelableExtra.
+    static Result<JavaObject> LastStartedIntent();
 
     /// The next recorded call named `call` ("Activity.startActivity") throws a new
     /// exceptionClass (an unchecked exception with a String constructor) with this message.

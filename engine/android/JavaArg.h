@@ -48,8 +48,9 @@ public:
     JavaArg(double value)
         : _value(value) {}
 
+    /// A null pointer is Java null.
     JavaArg(const char* text)
-        : _value(std::string(text != nullptr ? text : "")) {}
+        : _value(text != nullptr ? Value(std::string(text)) : Value(nullptr)) {}
 
     JavaArg(std::string_view text)
         : _value(std::string(text)) {}

@@ -66,6 +66,12 @@ const PutExtraCase PUT_EXTRA[] = {
          return intent.CallObject("putExtra", {"k", nullptr});
      },
      nullptr, "android.content.Intent.putExtra: (String, null) fits more than one overload: "},
+    {"NullTextIsJavaNullNotEmpty",
+     [](const JavaObject& intent, const JavaObject&) {
+         const char* noText = nullptr;
+         return intent.CallObject("putExtra", {"k", noText});
+     },
+     nullptr, "android.content.Intent.putExtra: (String, null) fits more than one overload: "},
     {"LongFitsNoOverload",
      [](const JavaObject& intent, const JavaObject&) {
          return intent.CallObject("putExtra", {"k", int64_t{7}});
@@ -110,6 +116,21 @@ TEST_P(JavaOverloads, ChooseAsJavaDoes) {
 
 INSTANTIATE_TEST_SUITE_P(Table, JavaOverloads, testing::ValuesIn(PUT_EXTRA),
                          [](const auto& tested) { return std::string(tested.param.Name); });
+
+TEST_F(JavaCall, TheStartedIntentCanBeReadBackAsAPhoneWouldHaveIt) {
+    const JavaClass host = Need(JavaClass::Find("com.velmora.player.PlayerHost"));
+    const JavaObject activity = Need(host.GetStaticObject("runningActivity"));
+    EXPECT_TRUE(Need(engine::AndroidStandIns::LastStartedIntent()).IsNull());
+    const JavaObject intent = Need(JavaObject::New("android.content.Intent"));
+    ASSERT_TRUE(intent.CallVoid("putExtra", {"android.intent.extra.TEXT", "Text\thttps://x"}));
+    ASSERT_TRUE(activity.CallVoid("startActivity", {intent}));
+
+    const JavaObject started = Need(engine::AndroidStandIns::LastStartedIntent());
+    EXPECT_EQ(Need(started.CallString("getStringExtra", {"android.intent.extra.TEXT"})),
+              "Text\thttps://x"); // the TAB itself, not the record's escape
+    EXPECT_EQ(TakeRecord().back(), R"(Activity.startActivity(Intent{action=null, type=null, )"
+                                   R"(extras={android.intent.extra.TEXT="Text\thttps://x"}}))");
+}
 
 TEST_F(JavaCall, StaticMethodThroughAnObjectHandleUsesItsClass) {
     const JavaObject intent = Need(JavaObject::New("android.content.Intent"));

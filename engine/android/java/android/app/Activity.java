@@ -30,6 +30,7 @@ public class Activity extends Context {
     @Override
     public void startActivity(Intent intent) {
         StandIns.enter("Activity.startActivity", intent);
+        StandIns.started(intent);
     }
 
     @Override

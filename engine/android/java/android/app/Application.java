@@ -25,6 +25,7 @@ public class Application extends Context {
     @Override
     public void startActivity(Intent intent) {
         StandIns.enter("Application.startActivity", intent);
+        StandIns.started(intent);
     }
 
     @Override

@@ -1,6 +1,7 @@
 package com.velmora.standin;
 
 import android.app.Activity;
+import android.content.Intent;
 import android.net.Uri;
 import android.os.Build;
 import android.os.Parcelable;
@@ -22,6 +23,7 @@ public final class StandIns {
     private static final Map<String, String[]> armed = new HashMap<>();
     private static final Map<String, String> fileProviderRoots = new LinkedHashMap<>();
     private static String packageName = "com.velmora.sandpaper";
+    private static Intent lastStarted;
 
     private StandIns() {}
 
@@ -31,6 +33,7 @@ public final class StandIns {
         armed.clear();
         fileProviderRoots.clear();
         packageName = "com.velmora.sandpaper";
+        lastStarted = null;
         Build.VERSION.SDK_INT = 34;
         PlayerHost.runningActivity = new Activity();
     }
@@ -48,6 +51,16 @@ public final class StandIns {
      */
     public static synchronized void failNext(String call, String exceptionClass, String message) {
         armed.put(call, new String[] {exceptionClass, message});
+    }
+
+    /** The intent of the latest successful startActivity, or null. */
+    public static synchronized Intent lastStartedIntent() {
+        return lastStarted;
+    }
+
+    /** Keeps the intent an activity was started with. For the stand-ins. */
+    public static synchronized void started(Intent intent) {
+        lastStarted = intent;
     }
 
     public static synchronized void setPackageName(String name) {

@@ -7,7 +7,6 @@
 #include <glm/vec2.hpp>
 
 #include <map>
-#include <optional>
 #include <span>
 #include <string_view>
 
@@ -19,12 +18,12 @@ class UiRect;
 /// raycast-target graphic under it (later root canvas first, then later in draw order); from that
 /// graphic's object up through its ancestor rects, the first object with a component implementing
 /// a handler interface takes that kind of event for the whole press (every such component on it
-/// hears it, in component order): down at once, drag while the pointer
-/// moves, up when it is lifted wherever it is, and click when it is lifted over the same click
-/// handler. A hit graphic without handlers swallows the press, so the UI above the board shields
-/// it. Each pointer id is tracked on its own; positions and deltas are screen pixels from the
-/// lower-left. Handlers may destroy or deactivate objects: targets are held by reference and
-/// skipped once gone. Owned by the frame loop; main thread only.
+/// hears it, in component order): down at once, drag while the pointer moves, up when it is
+/// lifted wherever it is, and click when it is lifted over the same click handler. A hit graphic
+/// without handlers swallows the press, so the UI above the board shields it. Each pointer id is
+/// tracked on its own; positions and deltas are screen pixels from the lower-left. Handlers may
+/// destroy or deactivate objects: targets are held by reference and skipped once gone. Owned by the
+/// frame loop; main thread only.
 class EventSystem {
 public:
     /// The pointer id of the presses that scripted clicks make, apart from every real pointer.

@@ -4,6 +4,7 @@
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneRegistry.h"
+#include "engine/sdk/SdkCallbacks.h"
 
 namespace app {
 
@@ -71,6 +72,8 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
         const PhaseTimer timer(sample, FramePhase::Input);
         DeliverAppEvents(events);
         engine::Input::BeginFrame(std::move(events));
+        // SDK completions reach their callers here, on the main thread, never mid-frame.
+        engine::SdkCallbacks::DeliverPending();
     }
     engine::World* world = GetEntityWorld();
     if (_paused) {

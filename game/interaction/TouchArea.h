@@ -2,6 +2,7 @@
 
 #include "engine/input/PointerEventData.h"
 #include "engine/scene/Component.h"
+#include "engine/ui/PointerHandlers.h"
 
 #include <glm/vec3.hpp>
 
@@ -12,7 +13,10 @@
 /// Turns a touch on the board into game state: where sand pours (three units above the board
 /// point under the finger), whether it flows, the start of a stroke and the drag deltas. One
 /// pointer owns the area at a time; the others are ignored. Main thread, in UI event handling.
-class TouchArea final : public engine::Component {
+class TouchArea final : public engine::Component,
+                        public engine::IPointerDownHandler,
+                        public engine::IDragHandler,
+                        public engine::IPointerUpHandler {
 public:
     /// Finds the board point under the platform's current pointer position (a ray from the main
     /// camera, at most RAY_LENGTH long), or nothing when the ray hits no collider.
@@ -24,9 +28,9 @@ public:
     explicit TouchArea(BoardLocator locateBoardPoint)
         : _locateBoardPoint(std::move(locateBoardPoint)) {}
 
-    void OnPointerDown(const engine::PointerEventData& event);
-    void OnDrag(const engine::PointerEventData& event);
-    void OnPointerUp(const engine::PointerEventData& event);
+    void OnPointerDown(const engine::PointerEventData& event) override;
+    void OnDrag(const engine::PointerEventData& event) override;
+    void OnPointerUp(const engine::PointerEventData& event) override;
 
 private:
     BoardLocator _locateBoardPoint;

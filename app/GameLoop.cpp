@@ -85,6 +85,10 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
             world->UpdateInitialization();
         }
         {
+            const PhaseTimer timer(sample, FramePhase::UiEvents);
+            _uiEvents.ProcessFrame();
+        }
+        {
             const PhaseTimer timer(sample, FramePhase::SceneUpdate);
             scenes.Update();
         }

@@ -4,6 +4,7 @@
 #include "engine/ecs/EntityWorldHost.h"
 #include "engine/input/InputEvent.h"
 #include "engine/scene/Object.h"
+#include "engine/ui/EventSystem.h"
 
 #include <vector>
 
@@ -39,6 +40,7 @@ private:
     void DeliverAppEvents(const std::vector<engine::InputEvent>& events);
 
     std::vector<FrameSample> _samples;
+    engine::EventSystem _uiEvents;
     engine::Ref<engine::EntityWorldHost> _worldHost;
     engine::Renderer* _renderer = nullptr;
     bool _paused = false;

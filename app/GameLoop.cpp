@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/render/EntityDrawing.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/sdk/SdkCallbacks.h"
@@ -55,9 +56,21 @@ void GameLoop::DeliverAppEvents(const std::vector<engine::InputEvent>& events) {
     }
 }
 
+GameLoop::GameLoop() = default;
+
+GameLoop::~GameLoop() = default;
+
 engine::World* GameLoop::GetEntityWorld() {
     if (!_worldHost) {
+        _entityDrawing.reset(); // its world went with its scene
         _worldHost = engine::SceneRegistry::Get().FindFirstObjectOfType<engine::EntityWorldHost>();
+        if (_worldHost) {
+            _grains.Attach(_worldHost->GetWorld());
+        }
+        if (_worldHost && _renderer != nullptr) {
+            _entityDrawing =
+                std::make_unique<engine::EntityDrawing>(*_renderer, _worldHost->GetWorld());
+        }
     }
     return _worldHost ? &_worldHost->GetWorld() : nullptr;
 }
@@ -105,6 +118,10 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
         const PhaseTimer timer(sample, FramePhase::EndFrame);
         scenes.EndFrame();
     }
+    _grains.Update();
+    const GrainCounts counts = _grains.GetCounts();
+    sample.Alive = counts.Alive;
+    sample.Stuck = counts.Stuck;
     sample.FrameMs = frameWatch.ElapsedMs();
     _samples.push_back(sample);
 }

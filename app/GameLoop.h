@@ -1,16 +1,19 @@
 #pragma once
 
 #include "app/FrameTimings.h"
+#include "app/GrainStats.h"
 #include "engine/ecs/EntityWorldHost.h"
 #include "engine/input/InputEvent.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/EventSystem.h"
 
+#include <memory>
 #include <vector>
 
 namespace engine {
+class EntityDrawing;
 class Renderer;
-}
+} // namespace engine
 
 namespace app {
 
@@ -19,6 +22,11 @@ namespace app {
 /// loop serves windowed play, headless runs, tests and benchmarks. Main thread only.
 class GameLoop {
 public:
+    GameLoop();
+    ~GameLoop();
+    GameLoop(const GameLoop&) = delete;
+    GameLoop& operator=(const GameLoop&) = delete;
+
     /// Runs one frame of deltaSeconds with the input events that arrived before it.
     void RunFrame(std::vector<engine::InputEvent> events, float deltaSeconds);
 
@@ -33,6 +41,9 @@ public:
     /// The entity world of the open scene, if it has one (found again after a scene change).
     engine::World* GetEntityWorld();
 
+    /// The grains of the open scene's entity world, counted since it appeared.
+    const GrainStats& GetGrainStats() const { return _grains; }
+
     /// Draws each frame that is not paused with this renderer (null: no rendering).
     void SetRenderer(engine::Renderer* renderer) { _renderer = renderer; }
 
@@ -41,7 +52,9 @@ private:
 
     std::vector<FrameSample> _samples;
     engine::EventSystem _uiEvents;
+    GrainStats _grains;
     engine::Ref<engine::EntityWorldHost> _worldHost;
+    std::unique_ptr<engine::EntityDrawing> _entityDrawing; // the world's entities, while both exist
     engine::Renderer* _renderer = nullptr;
     bool _paused = false;
     int _pausedFrames = 0;

@@ -82,6 +82,7 @@ RunSummary Summarize(const Options& options, const GameLoop& loop, int frames, i
     summary.Threads = options.Threads;
     summary.Scene = options.Scene;
     summary.PausedFrames = loop.GetPausedFrames();
+    summary.Grains = loop.GetGrainStats().GetCounts();
     summary.EventsDelivered = delivered;
     summary.EventsUndelivered = undelivered;
     // A scene without game state (a test scene) reports no stage.
@@ -132,7 +133,7 @@ std::optional<Failure> Run::Prepare() {
     }
     _stages = *stages;
     engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
-    RegisterGameScenes(scenes, *_stages);
+    RegisterGameScenes(scenes, *_stages, _options.Stage.value_or(0));
     if (_options.ListStages || _options.ListScenes) {
         return std::nullopt;
     }
@@ -276,8 +277,8 @@ std::optional<Failure> Run::WriteOutputs() {
             return Failure{EXIT_DATA, fmt::format("--screenshot: {}", written.Error().Message)};
         }
     }
-    // No grains exist in this build yet: the dump holds its header only.
-    return WriteOutput(_options.Grains, FormatGrains({}), _out, "--grains");
+    return WriteOutput(_options.Grains, FormatGrains(_loop.GetGrainStats().GetRows()), _out,
+                       "--grains");
 }
 
 std::optional<Failure> Run::Execute() {

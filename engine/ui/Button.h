@@ -3,13 +3,13 @@
 #include "engine/reactive/Observable.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
+#include "engine/ui/Graphic.h"
 #include "engine/ui/PointerHandlers.h"
 
 #include <glm/vec4.hpp>
 
 namespace engine {
 
-class Graphic;
 
 /// A selectable element's visual state. The numbers are those saved settings use.
 enum class SelectionState {

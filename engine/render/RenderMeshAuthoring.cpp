@@ -1,0 +1,13 @@
+#include "engine/render/RenderMeshAuthoring.h"
+
+#include "engine/ecs/EntityConversion.h"
+#include "engine/ecs/World.h"
+#include "engine/render/RenderMesh.h"
+
+namespace engine {
+
+void RenderMeshAuthoring::Convert(Entity entity, EntityConversion& conversion) const {
+    conversion.GetWorld().AddComponent(entity, RenderMesh{MeshUsed.get(), MaterialUsed.get()});
+}
+
+} // namespace engine

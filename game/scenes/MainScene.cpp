@@ -1,0 +1,144 @@
+#include "game/scenes/MainScene.h"
+
+#include "engine/ecs/EntityWorldHost.h"
+#include "engine/render/Camera.h"
+#include "engine/render/MeshDrawer.h"
+#include "engine/render/ProceduralTexture.h"
+#include "engine/render/RenderMeshAuthoring.h"
+#include "engine/render/SceneTransform.h"
+#include "engine/transforms/PoseAuthoring.h"
+#include "engine/transforms/TransformSystem.h"
+#include "game/interaction/CameraAnimation.h"
+#include "game/interaction/SunaCounterSystem.h"
+#include "game/scenes/PlayScreen.h"
+#include "game/simulation/ChaserSystem.h"
+#include "game/simulation/EraseSystem.h"
+#include "game/simulation/InitStageSystem.h"
+#include "game/simulation/PaperRotateSystem.h"
+#include "game/simulation/PlayerInputSystem.h"
+#include "game/simulation/RotatorSystem.h"
+#include "game/simulation/SunaSpawnerAuthoring.h"
+#include "game/simulation/SunaSpawnerSystem.h"
+#include "game/simulation/TagAuthorings.h"
+#include "game/state/DataInstance.h"
+#include "velmora/core/PreferencesSaver.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+#include <string>
+
+namespace {
+
+constexpr float PAPER_THICKNESS = 0.02f;
+constexpr float CAMERA_FIELD_OF_VIEW = 55.0f;
+
+// The paper lies turned half a turn about z: its local x runs along world -x and its glued face
+// (local -y) looks up. With the mask's columns along local x and its top row at the far edge, the
+// picture then reads upright from the play camera above and, once the paper has tipped up about
+// the world x axis, from the presentation camera in front of it.
+const glm::quat PAPER_POSE = glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 0, 1));
+
+void AddGameSystems(engine::World& world) {
+    world.CreateSystem<SunaSpawnerSystem>();
+    world.CreateSystem<InitStageSystem>();
+    world.CreateSystem<PaperRotateSystem>();
+    world.CreateSystem<PlayerInputSystem>();
+    world.CreateSystem<ChaserSystem>();
+    world.CreateSystem<RotatorSystem>();
+    world.CreateSystem<EraseSystem>();
+    world.CreateSystem<SunaCounterSystem>();
+    world.CreateSystem<engine::TransformSystem>();
+}
+
+// The paper's drawn face in its own space: a rectangle over [0, size.x] x [0, size.y] at y = 0,
+// facing local -y (up in the world), textured so the grain of the paper is even.
+std::shared_ptr<engine::Mesh> MakePaperFace(glm::vec2 size) {
+    engine::Mesh face = engine::Mesh::CreatePlane(size);
+    for (glm::vec3& position : face.Positions) {
+        position =
+            glm::vec3(-position.x, 0.0f, position.z) + glm::vec3(size.x, 0.0f, size.y) * 0.5f;
+    }
+    for (glm::vec3& normal : face.Normals) {
+        normal = glm::vec3(0.0f, -1.0f, 0.0f);
+    }
+    face.MarkChanged();
+    return std::make_shared<engine::Mesh>(std::move(face));
+}
+
+engine::SceneObject& BuildPaper(engine::Scene& scene, glm::vec2 size) {
+    auto texture = std::make_shared<engine::Texture>(0, 0);
+    texture->SetImage(engine::MakePaperImage(256, 7));
+    texture->Filter = engine::TextureFilter::Mipmapped;
+    texture->Wrap = engine::TextureWrap::Repeat;
+    auto material = std::make_shared<engine::Material>(glm::vec4(1.0f));
+    material->Name = "Paper";
+    material->MainTexture = texture;
+    material->TextureScale = size * 0.5f;
+
+    engine::SceneObject& paper = scene.CreateObject("Paper");
+    paper.AddComponent<engine::PoseAuthoring>().Rotation = PAPER_POSE;
+    paper.AddComponent<PaperTagAuthoring>();
+    paper.AddComponent<PaperRotateTagAuthoring>();
+    paper.AddComponent<engine::RenderMeshAuthoring>(MakePaperFace(size), material);
+    return paper;
+}
+
+// The board the paper lies on, seen around it; the touch area's rays land on its top face.
+void BuildBoard(engine::Scene& scene, glm::vec2 paperSize) {
+    const glm::vec3 boardSize{paperSize.x + 0.6f, 0.2f, paperSize.y + 0.6f};
+    engine::SceneObject& board = scene.CreateObject("Board");
+    board.AddComponent<engine::SceneTransform>().LocalPosition = {
+        -paperSize.x * 0.5f, -PAPER_THICKNESS - boardSize.y * 0.5f, paperSize.y * 0.5f};
+    board.AddComponent<engine::MeshDrawer>(
+        std::make_shared<engine::Mesh>(engine::Mesh::CreateBox(boardSize * 0.5f)),
+        std::make_shared<engine::Material>(glm::vec4(0.55f, 0.47f, 0.40f, 1.0f)));
+}
+
+void BuildSpawner(engine::Scene& scene) {
+    auto grainMesh =
+        std::make_shared<engine::Mesh>(engine::Mesh::CreateBox(glm::vec3(GRAIN_HALF_EXTENT)));
+    engine::SceneObject& spawner = scene.CreateObject("Spawner");
+    spawner.AddComponent<engine::PoseAuthoring>();
+    SunaSpawnerAuthoring& authoring = spawner.AddComponent<SunaSpawnerAuthoring>();
+    for (int colour = 0; colour < DataAsset::COLOR_COUNT; ++colour) {
+        engine::SceneObject& sand = scene.CreateObject("Sand" + std::to_string(colour));
+        sand.AddComponent<SunaTagAuthoring>();
+        sand.AddComponent<TemplateTagAuthoring>();
+        sand.AddComponent<engine::PoseAuthoring>();
+        auto material = std::make_shared<engine::Material>(glm::vec4(1.0f));
+        material->Name = "Sand" + std::to_string(colour);
+        sand.AddComponent<engine::RenderMeshAuthoring>(grainMesh, material);
+        authoring.templates.emplace_back(sand);
+    }
+}
+
+// Play pose: above the paper, tilted a little towards its far edge, far edge at the top of the
+// screen. Presentation pose: in front of the tipped-up paper, looking at its glued face.
+void BuildCamera(engine::Scene& scene, glm::vec2 paperSize) {
+    engine::SceneObject& camera = scene.CreateObject("Main Camera");
+    engine::RequireTransform(camera);
+    camera.AddComponent<engine::Camera>().FieldOfView = CAMERA_FIELD_OF_VIEW;
+    CameraAnimation& animation = camera.AddComponent<CameraAnimation>();
+    const float centreX = -paperSize.x * 0.5f;
+    animation.Start = {{centreX, 8.3f, paperSize.y * 0.5f - 2.6f}, {-73.0f, 180.0f, 0.0f}};
+    animation.End = {{centreX, paperSize.y * 0.5f + 0.2f, -9.0f}, {0.0f, 180.0f, 0.0f}};
+}
+
+} // namespace
+
+void BuildMainScene(engine::Scene& scene, StagesAsset& stages, int startStage) {
+    scene.CreateObject("GameState").AddComponent<DataInstance>().Stages = &stages;
+    scene.CreateObject("PreferencesSaver").AddComponent<velmora::PreferencesSaver>();
+    scene.CreateObject("EntityWorld")
+        .AddComponent<engine::EntityWorldHost>(
+            [](engine::World& world, const engine::EntityConversion&) { AddGameSystems(world); });
+
+    const DataAsset& stage = *stages.Stages[static_cast<size_t>(startStage)];
+    const glm::vec2 paperSize(static_cast<float>(stage.Width) / CELLS_PER_UNIT,
+                              static_cast<float>(stage.Height) / CELLS_PER_UNIT);
+    BuildPaper(scene, paperSize);
+    BuildBoard(scene, paperSize);
+    BuildSpawner(scene);
+    BuildCamera(scene, paperSize);
+    BuildPlayScreen(scene, paperSize);
+}

@@ -1,0 +1,184 @@
+#include "game/scenes/PlayScreen.h"
+
+#include "engine/input/Input.h"
+#include "engine/render/Camera.h"
+#include "engine/ui/Button.h"
+#include "engine/ui/Canvas.h"
+#include "engine/ui/UiAnimator.h"
+#include "engine/ui/UiBuilder.h"
+#include "engine/ui/UiGroup.h"
+#include "engine/ui/UiRect.h"
+#include "engine/ui/UiText.h"
+#include "game/interaction/ColorButtons.h"
+#include "game/interaction/MainSceneManager.h"
+#include "game/interaction/ShowInfo.h"
+#include "game/interaction/StageButtons.h"
+#include "game/interaction/TouchArea.h"
+#include "velmora/ui/NoDrawCanvasRenderer.h"
+#include "velmora/ui/RoundRect.h"
+#include "velmora/ui/SafeAreaAdd.h"
+
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace {
+
+constexpr glm::vec4 INK{0.16f, 0.17f, 0.20f, 1.0f};
+constexpr glm::vec4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
+constexpr glm::vec4 BUTTON_FACE{1.0f, 1.0f, 1.0f, 0.92f};
+constexpr float SWATCH = 92.0f; // colour buttons, canvas units: large enough for a thumb
+constexpr float SWATCH_GAP = 26.0f;
+constexpr float BOARD_MARGIN = 0.3f; // the board reaches this far beyond the paper
+
+// The board point under the pointer: a ray from the main camera, up to the touch area's ray
+// length, against the board's top face.
+std::optional<glm::vec3> LocateBoardPoint(glm::vec2 paperSize) {
+    const engine::Camera* camera = engine::Camera::GetMain();
+    if (camera == nullptr) {
+        return std::nullopt;
+    }
+    const glm::vec2 screen = engine::WindowToScreenPoint(engine::Input::GetPointerPosition(),
+                                                         engine::Screen::GetSize().y);
+    const engine::Ray ray = camera->ScreenPointToRay(screen);
+    if (ray.Direction.y >= 0.0f) {
+        return std::nullopt;
+    }
+    const float distance = -ray.Origin.y / ray.Direction.y;
+    const glm::vec3 hit = ray.GetPoint(distance);
+    const bool onBoard = hit.x >= -paperSize.x - BOARD_MARGIN && hit.x <= BOARD_MARGIN
+                         && hit.z >= -BOARD_MARGIN && hit.z <= paperSize.y + BOARD_MARGIN;
+    if (distance < 0.0f || distance > TouchArea::RAY_LENGTH || !onBoard) {
+        return std::nullopt;
+    }
+    return hit;
+}
+
+// A round button with a face, a label and a name that scripts can click.
+engine::Button& MakeRoundButton(engine::Scene& scene, const std::string& name,
+                                engine::UiRect& parent, const engine::RectPlacement& placement,
+                                glm::vec4 face) {
+    engine::UiRect& rect = engine::CreateUiObject(scene, name, parent, placement);
+    velmora::RoundRect& shape = rect.GetSceneObject().AddComponent<velmora::RoundRect>();
+    shape.Round = placement.SizeDelta.y * 0.5f;
+    shape.SetColor(face);
+    engine::Button& button = rect.GetSceneObject().AddComponent<engine::Button>();
+    button.SetTargetGraphic(&shape);
+    return button;
+}
+
+void AddLabel(engine::Scene& scene, engine::Button& button, const std::string& text, float size) {
+    engine::UiText& label = engine::CreateText(
+        scene, button.GetSceneObject().Name + "Label", button.GetTargetGraphic()->GetUiRect(),
+        engine::RectPlacement::Fill(), text, size, engine::TextAlignment::MiddleCenter);
+    label.SetColor(INK);
+}
+
+// The four swatches along the bottom, each with a ring that marks the selected one.
+void BuildColourRow(engine::Scene& scene, engine::UiRect& parent) {
+    ColorButtons& group = parent.GetSceneObject().AddComponent<ColorButtons>();
+    const float step = SWATCH + SWATCH_GAP;
+    for (int i = 0; i < 4; ++i) {
+        const glm::vec2 at((static_cast<float>(i) - 1.5f) * step, 0.0f);
+        const std::string name = "Color" + std::to_string(i);
+        engine::UiRect& ring = engine::CreateUiObject(
+            scene, name + "Selected", parent,
+            engine::RectPlacement::At({0.5f, 0.5f}, at, glm::vec2(SWATCH + 18.0f)));
+        velmora::RoundRect& ringShape = ring.GetSceneObject().AddComponent<velmora::RoundRect>();
+        ringShape.Round = (SWATCH + 18.0f) * 0.5f;
+        ringShape.SetColor(WHITE);
+        engine::Button& swatch =
+            MakeRoundButton(scene, name, parent,
+                            engine::RectPlacement::At({0.5f, 0.5f}, at, glm::vec2(SWATCH)), WHITE);
+        ColorButton& colour = swatch.GetSceneObject().AddComponent<ColorButton>();
+        colour.Select = ring.GetSceneObject();
+        colour.Image = swatch.GetTargetGraphic();
+        group.Buttons.emplace_back(colour);
+    }
+}
+
+// A container that keeps its children clear of notches and system bars.
+engine::UiRect& BuildSafeArea(engine::Scene& scene, engine::UiRect& canvas) {
+    engine::UiRect& safe =
+        engine::CreateUiObject(scene, "SafeArea", canvas, engine::RectPlacement::Fill());
+    using Rule = velmora::SafeAreaAdd;
+    safe.GetSceneObject().AddComponent<Rule>(std::vector<Rule::Element>{
+        {Rule::Position::Top, Rule::Operate::Add, Rule::Area::Top},
+        {Rule::Position::Bottom, Rule::Operate::Add, Rule::Area::Bottom},
+        {Rule::Position::Left, Rule::Operate::Add, Rule::Area::Left},
+        {Rule::Position::Right, Rule::Operate::Add, Rule::Area::Right},
+    });
+    return safe;
+}
+
+engine::UiClip ControlsClip(std::string name, engine::UiGroup& play, engine::UiGroup& ended,
+                            engine::UiRect& bottomBar, bool show) {
+    engine::UiClip clip;
+    clip.Name = std::move(name);
+    clip.Duration = 0.35f;
+    clip.GroupAlphas = {{play, show ? 1.0f : 0.0f}, {ended, show ? 0.0f : 1.0f}};
+    clip.Positions = {{bottomBar, {0.0f, show ? 150.0f : 40.0f}}};
+    return clip;
+}
+
+} // namespace
+
+void BuildPlayScreen(engine::Scene& scene, glm::vec2 paperSize) {
+    engine::Canvas& canvas = engine::CreateCanvas(scene, "PlayCanvas");
+    engine::UiRect& root = canvas.GetUiRect();
+
+    // First child, so every control is drawn over it and takes its presses first.
+    engine::UiRect& touch =
+        engine::CreateUiObject(scene, "TouchArea", root, engine::RectPlacement::Fill());
+    touch.GetSceneObject().AddComponent<velmora::NoDrawCanvasRenderer>();
+    touch.GetSceneObject().AddComponent<TouchArea>(
+        [paperSize] { return LocateBoardPoint(paperSize); });
+
+    engine::UiRect& safe = BuildSafeArea(scene, root);
+
+    engine::UiText& info = engine::CreateText(
+        scene, "Info", safe, engine::RectPlacement::At({0.0f, 1.0f}, {150.0f, -34.0f}, {280, 40}),
+        "", 22.0f, engine::TextAlignment::MiddleLeft);
+    info.SetColor(INK);
+    info.GetSceneObject().AddComponent<ShowInfo>().text = info;
+
+    // Playing: the colour row and End.
+    engine::UiRect& play =
+        engine::CreateUiObject(scene, "PlayControls", safe, engine::RectPlacement::Fill());
+    engine::UiGroup& playGroup = play.GetSceneObject().AddComponent<engine::UiGroup>();
+    engine::Button& end = MakeRoundButton(
+        scene, "End", play, engine::RectPlacement::At({1.0f, 1.0f}, {-100.0f, -40.0f}, {160, 64}),
+        BUTTON_FACE);
+    AddLabel(scene, end, "Done", 28.0f);
+    engine::UiRect& bottomBar =
+        engine::CreateUiObject(scene, "ColourRow", play,
+                               engine::RectPlacement::At({0.5f, 0.0f}, {0.0f, 150.0f}, {520, 130}));
+    BuildColourRow(scene, bottomBar);
+
+    // Ended: Next and Share.
+    engine::UiRect& ended =
+        engine::CreateUiObject(scene, "EndControls", safe, engine::RectPlacement::Fill());
+    engine::UiGroup& endedGroup = ended.GetSceneObject().AddComponent<engine::UiGroup>();
+    endedGroup.Alpha = 0.0f;
+    engine::Button& next = MakeRoundButton(
+        scene, "Next", ended, engine::RectPlacement::At({0.5f, 0.0f}, {70.0f, 110.0f}, {220, 84}),
+        BUTTON_FACE);
+    AddLabel(scene, next, "Next", 34.0f);
+    engine::Button& share = MakeRoundButton(
+        scene, "Share", ended,
+        engine::RectPlacement::At({0.5f, 0.0f}, {-120.0f, 110.0f}, {120, 84}), BUTTON_FACE);
+    AddLabel(scene, share, "Share", 26.0f);
+
+    engine::UiAnimator& animator = root.GetSceneObject().AddComponent<engine::UiAnimator>();
+    animator.AddParameter(MainSceneManager::SHOW_PARAMETER, true);
+    animator.AddTransition(MainSceneManager::SHOW_PARAMETER, true,
+                           ControlsClip("Shown", playGroup, endedGroup, bottomBar, true));
+    animator.AddTransition(MainSceneManager::SHOW_PARAMETER, false,
+                           ControlsClip("Hidden", playGroup, endedGroup, bottomBar, false));
+    root.GetSceneObject().AddComponent<MainSceneManager>().AnimatorUI = animator;
+
+    // The buttons call the store's entry points, as a scene's UI wiring does.
+    StageButtons& actions = root.GetSceneObject().AddComponent<StageButtons>();
+    actions.End = end;
+    actions.Next = next;
+}

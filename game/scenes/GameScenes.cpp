@@ -1,9 +1,12 @@
 #include "game/scenes/GameScenes.h"
 
+#include "game/scenes/ArenaScene.h"
 #include "game/scenes/MainScene.h"
 
 void RegisterGameScenes(engine::SceneRegistry& registry, StagesAsset& stages, int startStage) {
     registry.Register(MAIN_SCENE, [&stages, startStage](engine::Scene& scene) {
         BuildMainScene(scene, stages, startStage);
     });
+    registry.Register(ARENA_SCENE,
+                      [&stages](engine::Scene& scene) { BuildArenaScene(scene, stages); });
 }

@@ -654,9 +654,8 @@ void Renderer::DrawBatches(const CameraView& view) {
             SetMatrix(program["u_viewProjection"], viewProjection);
             SetPixelRays(program, view);
             glUniform2f(program["u_pixelToNdc"], 2.0f / target.x, 2.0f / target.y);
+            glUniform2f(program["u_halfTargetSize"], target.x * 0.5f, target.y * 0.5f);
             SetVec3(program["u_halfExtents"], *group.Mesh->BoxHalfExtents);
-            glUniform1f(program["u_pixelsPerUnit"], PixelsPerUnit(view.Projection, target.y));
-            glUniform1f(program["u_orthographic"], IsOrthographic(view.Projection) ? 1.0f : 0.0f);
             glUniform1f(program["u_maxPointSize"], _programs->MaxPointSize);
             SetVec4(program["u_color"], material.Color);
             glUniform1f(program["u_lit"], lit ? 1.0f : 0.0f);

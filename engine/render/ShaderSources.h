@@ -117,10 +117,8 @@ layout(location = 4) in vec4 a_model1;
 layout(location = 5) in vec4 a_model2;
 layout(location = 6) in vec4 a_model3;
 uniform highp mat4 u_viewProjection;
-uniform highp vec3 u_eye;
+uniform highp vec2 u_halfTargetSize; // pixels per unit of normalised device coordinates
 uniform vec3 u_halfExtents;
-uniform float u_pixelsPerUnit; // at distance 1 (perspective) or anywhere (orthographic)
-uniform float u_orthographic;
 uniform float u_maxPointSize;
 flat out highp vec4 v_rotation;    // box to world
 flat out highp vec4 v_centreScale; // world centre, uniform scale
@@ -144,18 +142,24 @@ vec4 QuaternionOf(mat3 m) {
 }
 
 void main() {
+    highp mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     highp vec3 centre = a_model3.xyz;
     highp vec4 clip = u_viewProjection * vec4(centre, 1.0);
     gl_Position = clip;
-    float scale = length(a_model0.xyz);
-    float radius = length(u_halfExtents) * scale;
-    float size = 2.0 * radius * u_pixelsPerUnit;
-    if (u_orthographic < 0.5) {
-        // Off the view's axis a sphere projects wider by distance over depth, to first order.
-        float depth = max(clip.w, 1e-4);
-        size *= length(centre - u_eye) / (depth * depth);
+    // The box's reach on screen: each half axis moves the projected centre by the projection's
+    // slope along it, and the box reaches the sum of the three moves. Perspective makes the near
+    // corners a little larger than that; the relative depth of the axes bounds the excess.
+    highp vec2 reach = vec2(0.0);
+    float excess = 0.0;
+    float w = max(clip.w, 1e-4);
+    for (int i = 0; i < 3; ++i) {
+        highp vec4 axis = u_viewProjection * vec4(model[i].xyz * u_halfExtents[i], 0.0);
+        reach += abs(axis.xy * w - clip.xy * axis.w) / (w * w);
+        excess += abs(axis.w) / w;
     }
-    gl_PointSize = min(size * 1.04 + 1.0, u_maxPointSize);
+    reach *= u_halfTargetSize * (1.0 + excess);
+    gl_PointSize = min(2.0 * max(reach.x, reach.y) + 1.5, u_maxPointSize);
+    float scale = length(a_model0.xyz);
     mat3 rotation = mat3(a_model0.xyz / scale, a_model1.xyz / scale, a_model2.xyz / scale);
     v_rotation = normalize(QuaternionOf(rotation));
     v_centreScale = vec4(centre, scale);
@@ -184,10 +188,6 @@ highp vec3 Rotate(highp vec4 q, highp vec3 v) {
 }
 
 void main() {
-    vec2 fromCentre = gl_PointCoord * 2.0 - 1.0;
-    if (dot(fromCentre, fromCentre) > 1.0) {
-        discard; // outside the box's bounding circle
-    }
     highp vec2 ndc = gl_FragCoord.xy * u_pixelToNdc - 1.0;
     highp vec3 origin = u_origin0 + ndc.x * u_originX + ndc.y * u_originY;
     highp vec3 direction = u_direction0 + ndc.x * u_directionX + ndc.y * u_directionY;

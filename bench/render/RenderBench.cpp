@@ -2,7 +2,8 @@
 // 540x960, multisampled and shadowed as in play. BM_RenderGrains draws them as entities (render
 // mesh and world matrix, through the entity drawing); BM_RenderGrains_Baseline draws the same
 // grains from ready-made matrix arrays, one instanced draw per colour, with no entity world in the
-// way. Each iteration waits for the frame to be finished.
+// way. The second argument is the multisampling of the screen target (4 in play, 1 without
+// anti-aliasing). Each iteration waits for the frame to be finished.
 #include "engine/ecs/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/EntityDrawing.h"
@@ -86,6 +87,7 @@ void BM_RenderGrains(benchmark::State& state) {
     if (!stage.IsReady()) {
         return;
     }
+    stage.Renderer->Samples = static_cast<int>(state.range(1));
     engine::World world;
     AddGrainEntities(world, stage.Board, static_cast<int>(state.range(0)));
     const engine::EntityDrawing drawing(*stage.Renderer, world);
@@ -103,6 +105,7 @@ void BM_RenderGrains_Baseline(benchmark::State& state) {
     if (!stage.IsReady()) {
         return;
     }
+    stage.Renderer->Samples = static_cast<int>(state.range(1));
     const std::vector<glm::mat4> grains =
         engine::MakeGrainPiles(static_cast<int>(state.range(0)), SEED);
     std::array<std::vector<glm::mat4>, 4> byColor;
@@ -143,11 +146,11 @@ void BM_UploadInstances(benchmark::State& state) {
                             * static_cast<int64_t>(sizeof(glm::mat4)));
 }
 
-BENCHMARK(BM_RenderGrains)->Arg(5000)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_RenderGrains)
+    ->ArgsProduct({{5000, 20000, 50000}, {4, 1}})
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_RenderGrains_Baseline)
-    ->Arg(5000)
-    ->Arg(20000)
-    ->Arg(50000)
+    ->ArgsProduct({{5000, 20000, 50000}, {4, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UploadInstances)->Arg(50000)->Unit(benchmark::kMillisecond);
 

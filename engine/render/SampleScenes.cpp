@@ -46,7 +46,7 @@ BoardScene BuildBoardScene(Scene& scene) {
     SceneObject& board = scene.CreateObject("Board");
     board.AddComponent<SceneTransform>().LocalPosition = {0.0f, -boardSize.y * 0.5f - 0.004f, 0.0f};
     board.AddComponent<MeshDrawer>(std::make_shared<Mesh>(Mesh::CreateBox(boardSize * 0.5f)),
-                                   std::make_shared<Material>(glm::vec4(0.62f, 0.60f, 0.58f, 1)));
+                                   std::make_shared<Material>(glm::vec4(0.55f, 0.49f, 0.44f, 1)));
     built.Board = &board;
 
     auto paperTexture = std::make_shared<Texture>(0, 0);

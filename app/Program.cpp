@@ -4,6 +4,8 @@
 #include "app/GameLoop.h"
 #include "app/InputScript.h"
 #include "app/RunReport.h"
+#include "engine/android/AndroidStandIns.h"
+#include "engine/android/JavaBridge.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -177,7 +179,8 @@ std::optional<Failure> Run::PrepareGraphics() {
         }
     }
     std::string noGl;
-    if (_window == nullptr && !_options.Screenshot.empty()) {
+    // Headless runs render offscreen too: the screenshot and the share see the real picture.
+    if (_window == nullptr) {
         Result<std::unique_ptr<engine::OffscreenContext>> context =
             engine::OffscreenContext::Create();
         if (context) {
@@ -207,6 +210,15 @@ std::optional<Failure> Run::PrepareGraphics() {
 
 std::optional<Failure> Run::PlayFrames() {
     engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
+    // On a desktop the Java stand-ins play the phone: declare the cache folder as the app's
+    // file-provider root, as the app's manifest does on a phone.
+    if (engine::JavaBridge::IsAvailable()) {
+        if (auto declared = engine::AndroidStandIns::AddFileProviderRoot(
+                "cache", engine::Paths::TemporaryCacheFolder());
+            !declared) {
+            engine::LogWarning("Share", "{}", declared.Error().Message);
+        }
+    }
     RuntimeInitializer::InitializeBeforeSceneLoad();
     if (Result<void> loaded = scenes.Load(_options.Scene); !loaded) {
         return Failure{EXIT_DATA, loaded.Error().Message};

@@ -14,6 +14,7 @@
 #include "game/interaction/ShowInfo.h"
 #include "game/interaction/StageButtons.h"
 #include "game/interaction/TouchArea.h"
+#include "velmora/share/SampleButtonShare.h"
 #include "velmora/ui/NoDrawCanvasRenderer.h"
 #include "velmora/ui/RoundRect.h"
 #include "velmora/ui/SafeAreaAdd.h"
@@ -168,6 +169,7 @@ void BuildPlayScreen(engine::Scene& scene, glm::vec2 paperSize) {
         scene, "Share", ended,
         engine::RectPlacement::At({0.5f, 0.0f}, {-120.0f, 110.0f}, {120, 84}), BUTTON_FACE);
     AddLabel(scene, share, "Share", 26.0f);
+    share.GetSceneObject().AddComponent<velmora::SampleButtonShare>();
 
     engine::UiAnimator& animator = root.GetSceneObject().AddComponent<engine::UiAnimator>();
     animator.AddParameter(MainSceneManager::SHOW_PARAMETER, true);

@@ -1,0 +1,20 @@
+#pragma once
+
+#include <cstdint>
+
+namespace engine {
+
+/// How many blocks Bullet has allocated and not yet freed, across the process. The physics layer
+/// routes Bullet's allocations through a counter when its first world is made, so tests can prove
+/// that bodies, shapes and contacts leave nothing behind. Any thread.
+int64_t GetLiveBulletAllocations();
+
+namespace detail {
+
+/// Routes Bullet's allocations through the counter; idempotent. Called before any Bullet object
+/// is made (by the physics worlds' constructors).
+void CountBulletAllocations();
+
+} // namespace detail
+
+} // namespace engine

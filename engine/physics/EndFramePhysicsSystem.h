@@ -1,0 +1,31 @@
+#pragma once
+
+#include "engine/ecs/System.h"
+#include "engine/jobs/JobHandle.h"
+
+namespace engine {
+
+class BuildPhysicsWorldSystem;
+
+/// Last of the physics systems: from its update on, this frame's events may be read. A system
+/// that reads them updates after it (UpdateAfter<EndFramePhysicsSystem>()) and schedules its job
+/// through StepPhysicsWorldSystem::GetSimulation().
+///
+/// Reads: nothing. Writes: nothing. Records: nothing.
+class EndFramePhysicsSystem final : public System {
+public:
+    EndFramePhysicsSystem();
+
+    /// The last physics job of this frame.
+    JobHandle GetFinalJob() const;
+
+protected:
+    void OnCreate(SystemContext& context) override;
+
+    void OnUpdate(SystemContext& context) override;
+
+private:
+    BuildPhysicsWorldSystem* _build = nullptr;
+};
+
+} // namespace engine

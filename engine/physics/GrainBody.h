@@ -1,0 +1,30 @@
+#pragma once
+
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsDamping.h"
+#include "engine/physics/PhysicsMass.h"
+
+#include <glm/vec3.hpp>
+
+namespace engine {
+
+/// The body of one sand grain, as the physics layer is tuned for it (see PhysicsSettings).
+struct GrainBody {
+    Collider Shape;
+    PhysicsMass Mass;
+    PhysicsDamping Damping;
+};
+
+/// A grain: a cube of this half extent that raises collision events, rough enough to pile (a
+/// pair of grains has friction 1), with sixteen times the inertia of its shape so that piles
+/// settle instead of trembling, and a little angular damping.
+inline GrainBody MakeGrainBody(float halfExtent = 0.025f) {
+    GrainBody grain;
+    grain.Shape = Collider::MakeBox(glm::vec3(halfExtent), ColliderFlags::RaiseCollisionEvents);
+    grain.Shape.Friction = 1.0f;
+    grain.Mass = {0.01f, 16.0f};
+    grain.Damping = {0.0f, 0.1f};
+    return grain;
+}
+
+} // namespace engine

@@ -1,0 +1,140 @@
+#pragma once
+
+#include "engine/core/Result.h"
+#include "engine/ecs/Entity.h"
+#include "engine/physics/BodyDesc.h"
+#include "engine/physics/BodyHandle.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/CollisionEvent.h"
+#include "engine/physics/PhysicsSettings.h"
+#include "engine/physics/TriggerEvent.h"
+
+#include <glm/vec3.hpp>
+
+#include <memory>
+#include <span>
+#include <vector>
+
+namespace engine {
+
+/// A dynamic body whose pose or velocity the last step changed, as the step left it.
+struct MovedBody {
+    Entity Owner;
+    BodyPose Pose;
+    Velocity Speed;
+};
+
+/// Counts of what a physics world holds (tests, frame reports).
+struct PhysicsStats {
+    int Bodies = 0;           // every body, children of parents included
+    int DynamicBodies = 0;    // awake or asleep
+    int SleepingBodies = 0;   // dynamic bodies that are asleep
+    int ChildBodies = 0;      // static bodies riding with a parent
+    int Cells = 0;            // compound bodies that carry the children
+    int CollisionObjects = 0; // Bullet's: roots, asleep bodies and cells
+    int Manifolds = 0;        // Bullet's contact manifolds
+    int Pairs = 0;            // Bullet's broadphase pairs
+    int Shapes = 0;           // shapes shared by bodies, and compound shapes of cells
+};
+
+/// A Bullet world of bodies, kept in step with an entity world by the physics systems (it can be
+/// driven directly too). Dynamic bodies fall and collide; static bodies hold still unless their
+/// pose is set; a static body with a parent rides with the parent inside one of the parent's
+/// compound cells, so moving the parent costs per cell, not per child.
+///
+/// Threading contract: main thread, except Step and the reads of what it produced (events, moved
+/// bodies), which may run in one job at a time while nothing else uses the world. Bullet's
+/// collision thresholds are process-wide variables; every world sets them to the same values.
+class PhysicsWorld {
+public:
+    explicit PhysicsWorld(const PhysicsSettings& settings = {});
+    ~PhysicsWorld();
+    PhysicsWorld(const PhysicsWorld&) = delete;
+    PhysicsWorld& operator=(const PhysicsWorld&) = delete;
+
+    const PhysicsSettings& GetSettings() const;
+
+    // [Shapes]
+
+    /// Registers a convex hull of points (in a body's space) for ConvexMesh colliders. A hull
+    /// with fewer than four points, or whose points lie in a plane, is refused.
+    Result<ConvexMeshHandle> CreateConvexMesh(std::span<const glm::vec3> points);
+
+    // [Bodies]
+
+    /// Makes a body. Refuses, with a message naming the owner, the field and the value: a
+    /// degenerate shape, a non-finite pose or velocity, a dynamic body without a positive mass.
+    Result<BodyHandle> CreateBody(const BodyDesc& desc);
+
+    /// Makes a static body that rides with parent: desc.Pose is in the parent's space and
+    /// parentPose is where the parent is now. Triggers cannot be children.
+    Result<BodyHandle> CreateChildBody(const BodyDesc& desc, Entity parent,
+                                       const BodyPose& parentPose);
+
+    /// Removes the body; bodies asleep near it wake. Stale handles are ignored.
+    void DestroyBody(BodyHandle body);
+
+    bool IsValid(BodyHandle body) const;
+
+    /// The body made for owner, or a null handle.
+    BodyHandle FindBody(Entity owner) const;
+
+    /// What the body was made with, with Pose and Speed as last set or stepped.
+    const BodyDesc& GetDesc(BodyHandle body) const;
+
+    /// The parent of a child body, or null.
+    Entity GetParent(BodyHandle body) const;
+
+    /// True for a body whose state stopped being finite in a step: it is out of the simulation.
+    bool IsFaulted(BodyHandle body) const;
+
+    /// The parents that have children, in entity order.
+    void GetParents(std::vector<Entity>& out) const;
+
+    /// Teleports a dynamic body and sets its velocity; wakes it.
+    void SetDynamicState(BodyHandle body, const BodyPose& pose, const Velocity& speed);
+
+    /// Moves a static body without a parent; from then on it moves as a kinematic body, so what
+    /// rests on it is carried and what it meets is pushed. Bodies asleep near it wake.
+    void SetStaticPose(BodyHandle body, const BodyPose& pose);
+
+    /// Moves a child within its parent's space.
+    void SetChildPose(BodyHandle body, const BodyPose& local);
+
+    /// Moves every child of parent with it (each cell once). Bodies asleep near them wake.
+    void SetParentPose(Entity parent, const BodyPose& pose);
+
+    /// Where the children of parent think it is, or null when it has none.
+    const BodyPose* FindParentPose(Entity parent) const;
+
+    /// The body's pose in world space now.
+    BodyPose GetWorldPose(BodyHandle body) const;
+
+    bool IsSleeping(BodyHandle body) const;
+
+    // [Simulation]
+
+    /// Advances by dt seconds (at most the settings' MaxStep; nothing for dt <= 0), then gathers
+    /// this step's events and moved bodies and puts quiet bodies to sleep.
+    void Step(float dt);
+
+    /// Pairs in contact during the last step, at least one raising collision events: first those
+    /// found by the step, in Bullet's deterministic order, then the kept contacts of bodies
+    /// asleep, in the order they fell asleep.
+    std::span<const CollisionEvent> GetCollisionEvents() const;
+
+    /// Trigger overlaps during the last step, ordered as the collision events.
+    std::span<const TriggerEvent> GetTriggerEvents() const;
+
+    /// Dynamic bodies the last step moved (or stopped, when they fell asleep).
+    std::span<const MovedBody> GetMovedBodies() const;
+
+    PhysicsStats GetStats() const;
+
+    struct State;
+
+private:
+    std::unique_ptr<State> _state;
+};
+
+} // namespace engine

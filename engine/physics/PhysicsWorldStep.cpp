@@ -1,0 +1,550 @@
+// The step of a physics world: continuous collision against fixed bodies, the events of a step,
+// and sleeping.
+
+#include "engine/core/Log.h"
+#include "engine/physics/PhysicsWorld.h"
+#include "engine/physics/detail/PhysicsWorldState.h"
+
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <btBulletDynamicsCommon.h>
+#include <fmt/format.h>
+#include <glm/geometric.hpp>
+#include <glm/gtc/quaternion.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <unordered_map>
+
+namespace engine {
+
+using detail::Body;
+using detail::BodyKind;
+using detail::Cell;
+
+namespace {
+
+btVector3 ToBullet(glm::vec3 v) {
+    return {v.x, v.y, v.z};
+}
+
+glm::vec3 ToGlm(const btVector3& v) {
+    return {v.x(), v.y(), v.z()};
+}
+
+bool IsFinite(const btVector3& v) {
+    return std::isfinite(v.x()) && std::isfinite(v.y()) && std::isfinite(v.z());
+}
+
+// Slack around the bounds of a body that moved or went, so that bodies resting on it are found.
+constexpr float WAKE_SLACK = 0.01f;
+
+// [Broadphase pairs]
+
+// Bullet's hashed pair cache finds the pairs of a proxy that goes by visiting every pair, which
+// makes clearing a board of grains quadratic. This one also keeps each proxy's partners, fed by
+// the cache's own add and remove notifications, so a proxy's pairs go in time of its degree.
+class PartnerTracker final : public btOverlappingPairCallback {
+public:
+    btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
+        _partners[a].push_back(b);
+        _partners[b].push_back(a);
+        return nullptr;
+    }
+
+    void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b,
+                                btDispatcher*) override {
+        Forget(a, b);
+        Forget(b, a);
+        return nullptr;
+    }
+
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
+
+    std::vector<btBroadphaseProxy*> TakePartners(btBroadphaseProxy* proxy) const {
+        const auto found = _partners.find(proxy);
+        return found != _partners.end() ? found->second : std::vector<btBroadphaseProxy*>{};
+    }
+
+private:
+    void Forget(btBroadphaseProxy* owner, btBroadphaseProxy* partner) {
+        const auto found = _partners.find(owner);
+        if (found == _partners.end()) {
+            return;
+        }
+        std::vector<btBroadphaseProxy*>& list = found->second;
+        const auto at = std::find(list.begin(), list.end(), partner);
+        if (at != list.end()) {
+            *at = list.back();
+            list.pop_back();
+        }
+        if (list.empty()) {
+            _partners.erase(found);
+        }
+    }
+
+    std::unordered_map<btBroadphaseProxy*, std::vector<btBroadphaseProxy*>> _partners;
+};
+
+class PartneredPairCache final : public btHashedOverlappingPairCache {
+public:
+    PartneredPairCache() {
+        // Public only on the interface.
+        static_cast<btOverlappingPairCache*>(this)->setInternalGhostPairCallback(&_tracker);
+    }
+
+    void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
+        for (btBroadphaseProxy* partner : _tracker.TakePartners(proxy)) {
+            if (btBroadphasePair* pair = findPair(proxy, partner)) {
+                cleanOverlappingPair(*pair, dispatcher);
+            }
+        }
+    }
+
+    void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy,
+                                               btDispatcher* dispatcher) override {
+        for (btBroadphaseProxy* partner : _tracker.TakePartners(proxy)) {
+            removeOverlappingPair(proxy, partner, dispatcher);
+        }
+    }
+
+private:
+    PartnerTracker _tracker;
+};
+
+// [Continuous collision]
+
+// Finds the first fixed body with a contact response along a sweep.
+class FixedHitCallback final : public btCollisionWorld::ClosestConvexResultCallback {
+public:
+    FixedHitCallback(const btCollisionObject& self, const btVector3& from, const btVector3& to)
+        : ClosestConvexResultCallback(from, to)
+        , _self(&self) {
+        m_collisionFilterGroup = detail::GROUP_MOVING;
+        m_collisionFilterMask = detail::GROUP_FIXED;
+    }
+
+    bool needsCollision(btBroadphaseProxy* proxy) const override {
+        const auto* other = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        return other != _self && other->hasContactResponse()
+               && ClosestConvexResultCallback::needsCollision(proxy);
+    }
+
+    btScalar addSingleResult(btCollisionWorld::LocalConvexResult& result,
+                             bool normalInWorldSpace) override {
+        // Moving away from the surface (or along it) is no hit.
+        const btVector3 motion = m_convexToWorld - m_convexFromWorld;
+        if (result.m_hitNormalLocal.dot(motion) >= 0.0f) {
+            return 1.0f;
+        }
+        return ClosestConvexResultCallback::addSingleResult(result, normalInWorldSpace);
+    }
+
+private:
+    const btCollisionObject* _self;
+};
+
+// Bullet's world with continuous collision that sweeps a body moving further than its inner
+// radius in one step against fixed bodies only, and adds a predictive contact where it would hit.
+class GrainDynamicsWorld final : public btDiscreteDynamicsWorld {
+public:
+    using btDiscreteDynamicsWorld::btDiscreteDynamicsWorld;
+
+    const btAlignedObjectArray<btPersistentManifold*>& GetPredictiveManifolds() const {
+        return m_predictiveManifolds;
+    }
+
+protected:
+    void createPredictiveContacts(btScalar timeStep) override {
+        releasePredictiveContacts();
+        for (int i = 0; i < m_nonStaticRigidBodies.size(); ++i) {
+            btRigidBody& body = *m_nonStaticRigidBodies[i];
+            body.setHitFraction(1.0f);
+            const btScalar radius = body.getCcdSweptSphereRadius();
+            if (!body.isActive() || body.isStaticOrKinematicObject() || radius <= 0.0f
+                || !body.hasContactResponse()) {
+                continue;
+            }
+            btTransform predicted;
+            body.predictIntegratedTransform(timeStep, predicted);
+            const btVector3 from = body.getWorldTransform().getOrigin();
+            if ((predicted.getOrigin() - from).length2() <= radius * radius) {
+                continue;
+            }
+            AddPredictiveContact(body, radius, predicted);
+        }
+    }
+
+private:
+    void AddPredictiveContact(btRigidBody& body, btScalar radius, btTransform predicted) {
+        const btTransform& current = body.getWorldTransform();
+        FixedHitCallback sweep(body, current.getOrigin(), predicted.getOrigin());
+        const btSphereShape sphere(radius);
+        predicted.setBasis(current.getBasis());
+        convexSweepTest(&sphere, current, predicted, sweep);
+        if (!sweep.hasHit() || sweep.m_closestHitFraction >= 1.0f) {
+            return;
+        }
+        const btVector3 travel =
+            (predicted.getOrigin() - current.getOrigin()) * sweep.m_closestHitFraction;
+        const btScalar distance = travel.dot(-sweep.m_hitNormalWorld);
+        const btCollisionObject& hit = *sweep.m_hitCollisionObject;
+        btPersistentManifold* manifold = m_dispatcher1->getNewManifold(&body, &hit);
+        m_predictiveManifolds.push_back(manifold);
+        const btVector3 pointOnHit = current.getOrigin() + travel;
+        const btVector3 localOnHit = hit.getWorldTransform().inverse() * pointOnHit;
+        btManifoldPoint point(btVector3(0.0f, 0.0f, 0.0f), localOnHit, sweep.m_hitNormalWorld,
+                              distance);
+        btManifoldPoint& added = manifold->getContactPoint(manifold->addManifoldPoint(point, true));
+        added.m_combinedRestitution = 0.0f;
+        added.m_combinedFriction = gCalculateCombinedFrictionCallback(&body, &hit);
+        added.m_positionWorldOnA = current.getOrigin();
+        added.m_positionWorldOnB = pointOnHit;
+    }
+};
+
+// Collects the sleeping dynamic bodies whose bounds meet a box.
+class SleeperCollector final : public btBroadphaseAabbCallback {
+public:
+    explicit SleeperCollector(PhysicsWorld::State& state)
+        : _state(&state) {}
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        const auto* object = static_cast<const btCollisionObject*>(proxy->m_clientObject);
+        const int32_t slot = object->getUserIndex();
+        if (slot < 0) {
+            return true;
+        }
+        Body& body = _state->At(slot);
+        if (body.Kind == BodyKind::Dynamic && body.Asleep && !body.WakePending) {
+            body.WakePending = true;
+            _state->WakeRequests.push_back(slot);
+        }
+        return true;
+    }
+
+private:
+    PhysicsWorld::State* _state;
+};
+
+float FastestPointSpeed(const Body& body) {
+    return glm::length(body.Desc.Speed.Linear)
+           + glm::length(body.Desc.Speed.Angular) * body.Sizes.BoundingRadius;
+}
+
+bool IsAwakeDynamic(const Body& body) {
+    return body.Kind == BodyKind::Dynamic && !body.Asleep;
+}
+
+void SetBroadphaseGroup(btCollisionObject& object, bool trigger, bool moving) {
+    btBroadphaseProxy* proxy = object.getBroadphaseHandle();
+    const int group =
+        trigger ? detail::GROUP_TRIGGER : (moving ? detail::GROUP_MOVING : detail::GROUP_FIXED);
+    proxy->m_collisionFilterGroup = group;
+    proxy->m_collisionFilterMask =
+        group == detail::GROUP_FIXED
+            ? (detail::GROUP_MOVING | detail::GROUP_TRIGGER)
+            : (detail::GROUP_MOVING | detail::GROUP_FIXED | detail::GROUP_TRIGGER);
+}
+
+void PutToRest(btRigidBody& object) {
+    const btVector3 zero(0.0f, 0.0f, 0.0f);
+    object.setLinearVelocity(zero);
+    object.setAngularVelocity(zero);
+    object.setInterpolationLinearVelocity(zero);
+    object.setInterpolationAngularVelocity(zero);
+    object.setInterpolationWorldTransform(object.getWorldTransform());
+    object.forceActivationState(ISLAND_SLEEPING);
+}
+
+} // namespace
+
+// [Factories]
+
+namespace detail {
+
+std::unique_ptr<btOverlappingPairCache> CreatePairCache() {
+    return std::make_unique<PartneredPairCache>();
+}
+
+std::unique_ptr<btDiscreteDynamicsWorld>
+CreateDynamicsWorld(btCollisionDispatcher& dispatcher, btDbvtBroadphase& broadphase,
+                    btSequentialImpulseConstraintSolver& solver,
+                    btDefaultCollisionConfiguration& configuration) {
+    return std::make_unique<GrainDynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
+}
+
+void GetPredictiveManifolds(const btDiscreteDynamicsWorld& world,
+                            std::vector<const btPersistentManifold*>& out) {
+    const auto& predictive = static_cast<const GrainDynamicsWorld&>(world).GetPredictiveManifolds();
+    out.clear();
+    for (int i = 0; i < predictive.size(); ++i) {
+        out.push_back(predictive[i]);
+    }
+    std::sort(out.begin(), out.end());
+}
+
+} // namespace detail
+
+// [Step]
+
+void PhysicsWorld::Step(float dt) {
+    State& state = *_state;
+    state.Collisions.clear();
+    state.Triggers.clear();
+    state.Moved.clear();
+    state.PrepareStep();
+    const float step = std::min(dt, state.Settings.MaxStep);
+    if (!(step > 0.0f)) {
+        return;
+    }
+    state.Dynamics->stepSimulation(step, 0);
+    ++state.StepCount;
+    state.CollectMoved(step);
+    state.CollectEvents();
+    state.ApplySleepChanges();
+}
+
+void PhysicsWorld::State::PrepareStep() {
+    RefreshDirtyCells();
+    // Kinematic bodies that were not moved since the last step come to rest: the step turned
+    // their last move into a velocity, which must not carry on.
+    std::erase_if(MovingKinematics, [this](int32_t slot) {
+        Body& body = At(slot);
+        if (body.MovedStep == StepCount) {
+            return false;
+        }
+        PutToRest(*body.Object);
+        body.Moving = false;
+        return true;
+    });
+    std::erase_if(MovingCells, [this](int32_t index) {
+        Cell& cell = Cells[static_cast<size_t>(index)];
+        if (cell.MovedStep == StepCount) {
+            return false;
+        }
+        PutToRest(*cell.Object);
+        cell.Moving = false;
+        return true;
+    });
+    WakePendingBoxes();
+}
+
+void PhysicsWorld::State::CollectMoved(float dt) {
+    FreezeCandidates.clear();
+    std::vector<int32_t> faulted;
+    for (const int32_t slot : Awake) {
+        Body& body = At(slot);
+        const btRigidBody& object = *body.Object;
+        const btTransform& transform = object.getWorldTransform();
+        const btVector3& linear = object.getLinearVelocity();
+        const btVector3& angular = object.getAngularVelocity();
+        if (!IsFinite(transform.getOrigin()) || !IsFinite(linear) || !IsFinite(angular)) {
+            faulted.push_back(slot);
+            continue;
+        }
+        const btQuaternion q = transform.getRotation();
+        body.Desc.Pose = {ToGlm(transform.getOrigin()), glm::quat(q.w(), q.x(), q.y(), q.z())};
+        body.Desc.Speed = {ToGlm(linear), ToGlm(angular)};
+        Moved.push_back({body.Desc.Owner, body.Desc.Pose, body.Desc.Speed});
+        body.QuietTime = FastestPointSpeed(body) < Settings.SleepSpeed ? body.QuietTime + dt : 0.0f;
+        if (body.QuietTime >= Settings.SleepTime) {
+            body.FreezePending = true;
+            FreezeCandidates.push_back(slot);
+        }
+    }
+    for (const int32_t slot : faulted) {
+        Body& body = At(slot);
+        LogError("Physics",
+                 "entity {}:{}: its pose or velocity stopped being finite in a step; it is taken "
+                 "out of the physics world until a system writes a sound state",
+                 body.Desc.Owner.Index, body.Desc.Owner.Version);
+        Dynamics->removeRigidBody(body.Object.get());
+        RemoveFromList(Awake, slot);
+        body.Kind = BodyKind::Faulted;
+    }
+}
+
+namespace {
+
+// The body of one side of a manifold: a root's slot, or the child of a cell that the point names.
+int32_t Resolve(const PhysicsWorld::State& state, const btCollisionObject& object,
+                const btManifoldPoint& point, bool first) {
+    const int32_t user = object.getUserIndex();
+    if (user >= 0) {
+        return user;
+    }
+    const Cell& cell = state.Cells[static_cast<size_t>(detail::CellFromUserIndex(user))];
+    const int child = first ? point.m_index0 : point.m_index1;
+    if (child < 0 || static_cast<size_t>(child) >= cell.Children.size()) {
+        return -1;
+    }
+    return cell.Children[static_cast<size_t>(child)];
+}
+
+bool IsMovingFixed(const PhysicsWorld::State& state, const Body& body) {
+    if (body.Kind == BodyKind::Kinematic) {
+        return body.Moving;
+    }
+    return body.Kind == BodyKind::Child && state.Cells[static_cast<size_t>(body.Cell)].Moving;
+}
+
+} // namespace
+
+void PhysicsWorld::State::CollectEvents() {
+    detail::GetPredictiveManifolds(*Dynamics, Predictive);
+    const int manifolds = Dispatcher->getNumManifolds();
+    for (int i = 0; i < manifolds; ++i) {
+        const btPersistentManifold& manifold = *Dispatcher->getManifoldByIndexInternal(i);
+        const int contacts = manifold.getNumContacts();
+        if (contacts == 0) {
+            continue;
+        }
+        int deepest = 0;
+        for (int p = 1; p < contacts; ++p) {
+            if (manifold.getContactPoint(p).getDistance()
+                < manifold.getContactPoint(deepest).getDistance()) {
+                deepest = p;
+            }
+        }
+        const btManifoldPoint& point = manifold.getContactPoint(deepest);
+        if (std::binary_search(Predictive.begin(), Predictive.end(), &manifold)) {
+            // A sweep's contact held a fast body back at the surface: it arrived this step.
+            if (point.m_appliedImpulse <= 0.0f) {
+                continue;
+            }
+        } else if (point.getDistance() > Settings.ContactEventDistance) {
+            continue;
+        }
+        const int32_t a = Resolve(*this, *manifold.getBody0(), point, true);
+        const int32_t b = Resolve(*this, *manifold.getBody1(), point, false);
+        if (a < 0 || b < 0) {
+            continue;
+        }
+        Body& bodyA = At(a);
+        Body& bodyB = At(b);
+        NoteContactForSleep(bodyA, bodyB);
+        NoteContactForSleep(bodyB, bodyA);
+        const Collider& shapeA = bodyA.Desc.Shape;
+        const Collider& shapeB = bodyB.Desc.Shape;
+        const bool swap = bodyB.Desc.Owner < bodyA.Desc.Owner;
+        const Entity first = swap ? bodyB.Desc.Owner : bodyA.Desc.Owner;
+        const Entity second = swap ? bodyA.Desc.Owner : bodyB.Desc.Owner;
+        if (shapeA.IsTrigger() || shapeB.IsTrigger()) {
+            Triggers.push_back({first, second});
+        } else if (shapeA.RaisesCollisionEvents() || shapeB.RaisesCollisionEvents()) {
+            // Bullet's normal points from its body 1 to its body 0.
+            const glm::vec3 normal = ToGlm(point.m_normalWorldOnB);
+            Collisions.push_back(
+                {first, second, swap ? -normal : normal,
+                 ToGlm(swap ? point.m_positionWorldOnA : point.m_positionWorldOnB)});
+        }
+    }
+}
+
+void PhysicsWorld::State::NoteContactForSleep(Body& body, const Body& other) {
+    if (body.Kind != BodyKind::Dynamic) {
+        return;
+    }
+    const bool otherFast = IsAwakeDynamic(other) && FastestPointSpeed(other) > Settings.WakeSpeed;
+    if (body.Asleep) {
+        // Something slower than WakeSpeed settles on a sleeper without waking it, unless it is the
+        // heavier one and still moving: a grain pile must not hold up a box pushed into it.
+        const bool heavyPush = IsAwakeDynamic(other)
+                               && FastestPointSpeed(other) > Settings.SleepSpeed
+                               && other.Desc.Mass.Mass > body.Desc.Mass.Mass;
+        if ((otherFast || heavyPush) && !body.WakePending) {
+            body.WakePending = true;
+            WakeRequests.push_back(static_cast<int32_t>(&body - Bodies.data()));
+        }
+        return;
+    }
+    if (body.FreezePending && (otherFast || IsMovingFixed(*this, other))) {
+        body.FreezePending = false;
+    }
+}
+
+void PhysicsWorld::State::ApplySleepChanges() {
+    for (const int32_t slot : WakeRequests) {
+        Body& body = At(slot);
+        body.WakePending = false;
+        if (body.Alive && body.Kind == BodyKind::Dynamic && body.Asleep) {
+            Wake(slot);
+        }
+    }
+    WakeRequests.clear();
+    for (const int32_t slot : FreezeCandidates) {
+        Body& body = At(slot);
+        if (!body.FreezePending) {
+            continue;
+        }
+        body.FreezePending = false;
+        Freeze(slot);
+        // It stopped: the moved list carries the zero velocity out to its component.
+        const auto moved = std::find_if(Moved.begin(), Moved.end(), [&body](const MovedBody& m) {
+            return m.Owner == body.Desc.Owner;
+        });
+        if (moved != Moved.end()) {
+            moved->Speed = {};
+        }
+    }
+}
+
+// [Sleep]
+
+void PhysicsWorld::State::Freeze(int32_t slot) {
+    Body& body = At(slot);
+    btRigidBody& object = *body.Object;
+    // In place, as a fixed body: its broadphase pairs and contact manifolds stay, so the contacts
+    // it rests on keep being reported, and sleepers touching sleepers cost nothing in the step.
+    PutToRest(object);
+    object.setMassProps(0.0f, btVector3(0.0f, 0.0f, 0.0f));
+    object.updateInertiaTensor();
+    SetBroadphaseGroup(object, body.Desc.Shape.IsTrigger(), false);
+    body.Asleep = true;
+    body.QuietTime = 0.0f;
+    body.Desc.Speed = {};
+    RemoveFromList(Awake, slot);
+    AddToList(Asleep, slot);
+}
+
+void PhysicsWorld::State::Wake(int32_t slot) {
+    Body& body = At(slot);
+    btRigidBody& object = *body.Object;
+    const float mass = body.Desc.Mass.Mass;
+    btVector3 inertia(0.0f, 0.0f, 0.0f);
+    body.Shape->Shape->calculateLocalInertia(mass, inertia);
+    object.setMassProps(mass, inertia * body.Desc.Mass.InertiaScale);
+    object.updateInertiaTensor();
+    object.setGravity(ToBullet(Settings.Gravity * body.Desc.GravityFactor));
+    object.forceActivationState(DISABLE_DEACTIVATION);
+    SetBroadphaseGroup(object, body.Desc.Shape.IsTrigger(), true);
+    body.Asleep = false;
+    body.QuietTime = 0.0f;
+    body.WakePending = false;
+    RemoveFromList(Asleep, slot);
+    AddToList(Awake, slot);
+}
+
+void PhysicsWorld::State::WakePendingBoxes() {
+    if (Asleep.empty()) {
+        PendingWakeBoxes.clear();
+        return;
+    }
+    SleeperCollector collector(*this);
+    for (size_t i = 0; i + 1 < PendingWakeBoxes.size(); i += 2) {
+        const glm::vec3 slack(WAKE_SLACK);
+        Broadphase->aabbTest(ToBullet(PendingWakeBoxes[i] - slack),
+                             ToBullet(PendingWakeBoxes[i + 1] + slack), collector);
+    }
+    PendingWakeBoxes.clear();
+    for (const int32_t slot : WakeRequests) {
+        Body& body = At(slot);
+        body.WakePending = false;
+        if (body.Alive && body.Kind == BodyKind::Dynamic && body.Asleep) {
+            Wake(slot);
+        }
+    }
+    WakeRequests.clear();
+}
+
+} // namespace engine

@@ -1,0 +1,166 @@
+#include "engine/physics/GrainScene.h"
+#include "engine/physics/Velocity.h"
+#include "engine/transforms/Position.h"
+
+#include <glm/trigonometric.hpp>
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "PhysicsTestWorld.h"
+
+namespace {
+
+using engine::Entity;
+using physics_test::DT;
+using physics_test::PhysicsTest;
+
+constexpr float HALF = 0.025f; // the grain's half extent
+constexpr float GRAVITY = 9.81f;
+
+bool Touches(const std::vector<engine::CollisionEvent>& events, Entity a, Entity b) {
+    return std::any_of(events.begin(), events.end(), [a, b](const engine::CollisionEvent& e) {
+        return (e.EntityA == a && e.EntityB == b) || (e.EntityA == b && e.EntityB == a);
+    });
+}
+
+struct Drop {
+    const char* Name;
+    float Height; // of the grain's lowest face above the paper, units
+};
+
+class FreeFall : public PhysicsTest, public testing::WithParamInterface<Drop> {};
+
+TEST_P(FreeFall, HitsThePaperWithinAFrameOfTheClosedFormTime) {
+    const Drop& drop = GetParam();
+    const Entity paper = engine::MakePaper(world);
+    const Entity grain = engine::MakeGrain(world, {{0.3f, drop.Height + HALF, -0.2f}});
+    int frames = 0;
+    while (frames < 600) {
+        RunFrames(1);
+        ++frames;
+        if (Touches(CollisionEvents(), grain, paper)) {
+            break;
+        }
+    }
+    const float expected = std::sqrt(2.0f * drop.Height / GRAVITY);
+    EXPECT_NEAR(static_cast<float>(frames) * DT, expected, DT);
+}
+
+INSTANTIATE_TEST_SUITE_P(Heights, FreeFall,
+                         testing::Values(Drop{"HalfAUnit", 0.5f}, Drop{"OneUnit", 1.0f},
+                                         Drop{"ThreeUnits", 3.0f}),
+                         [](const auto& param) { return std::string(param.param.Name); });
+
+struct Sheet {
+    const char* Name;
+    float Depth; // of the paper's collider, units
+};
+
+class NoTunnelling : public PhysicsTest, public testing::WithParamInterface<Sheet> {};
+
+// Grains falling three units reach 7.7 units per second, 0.13 units a step: five times a grain's
+// size, and far more than a thin sheet's thickness.
+TEST_P(NoTunnelling, GrainsFallingFromThreeUnitsStayAboveThePaper) {
+    engine::PaperShape shape;
+    shape.Depth = GetParam().Depth;
+    engine::MakePaper(world, shape);
+    std::vector<Entity> grains;
+    engine::RandomGenerator random(7);
+    for (int i = 0; i < 200; ++i) {
+        const glm::vec3 at(random.Range(-1.8f, 1.8f), 3.0f + random.Range(0.0f, 1.0f),
+                           random.Range(-2.5f, 2.5f));
+        grains.push_back(engine::MakeGrain(world, {at}));
+    }
+    RunFrames(90);
+    Simulation().Complete();
+    for (const Entity grain : grains) {
+        const float y = world.Get<const engine::Position>(grain).Value.y;
+        ASSERT_GT(y, HALF * 0.5f) << "grain " << grain.Index << " went into the paper";
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Papers, NoTunnelling,
+                         testing::Values(Sheet{"Deep", 0.2f}, Sheet{"ThinSheet", 0.01f}),
+                         [](const auto& param) { return std::string(param.param.Name); });
+
+// A poured heap: its top is high above the paper in the middle and falls off towards its rim,
+// and no grain is pressed into the paper under it.
+class Pile : public PhysicsTest {
+protected:
+    void Pour(int grains, int frames) {
+        engine::MakePaper(world);
+        engine::PourPattern pour(grains, frames);
+        for (int frame = 0; frame < frames; ++frame) {
+            for (const engine::BodyPose& pose : pour.Frame(frame)) {
+                _grains.push_back(engine::MakeGrain(world, pose));
+            }
+            RunFrames(1);
+        }
+    }
+
+    // The highest grain centre within each ring of 0.1 units around the pour's axis.
+    std::vector<float> RingHeights() {
+        Simulation().Complete();
+        std::vector<float> heights(12, 0.0f);
+        for (const Entity grain : _grains) {
+            const glm::vec3 p = world.Get<const engine::Position>(grain).Value;
+            const auto ring = static_cast<size_t>(std::sqrt(p.x * p.x + p.z * p.z) / 0.1f);
+            if (ring < heights.size()) {
+                heights[ring] = std::max(heights[ring], p.y);
+            }
+        }
+        return heights;
+    }
+
+    float Lowest() {
+        Simulation().Complete();
+        float lowest = INFINITY;
+        for (const Entity grain : _grains) {
+            lowest = std::min(lowest, world.Get<const engine::Position>(grain).Value.y);
+        }
+        return lowest;
+    }
+
+    std::vector<Entity> _grains;
+};
+
+TEST_F(Pile, PouredGrainsMakeAHeapWithASlope) {
+    Pour(1000, 60);
+    RunFrames(120);
+    const std::vector<float> rings = RingHeights();
+    // At least four grains high in the middle...
+    EXPECT_GT(rings[0], 8.0f * HALF);
+    // ...with a flank, from where it is down to 80% of that to where it is down to 20%, steeper
+    // than 20 degrees.
+    const auto below = [&rings](float fraction) {
+        return std::find_if(rings.begin(), rings.end(),
+                            [&](float h) { return h < rings[0] * fraction; });
+    };
+    const auto shoulder = below(0.8f);
+    const auto foot = below(0.2f);
+    ASSERT_NE(foot, rings.end());
+    const float rise = *shoulder - *foot;
+    const float run = 0.1f * static_cast<float>(foot - shoulder);
+    EXPECT_GT(rise / run, std::tan(glm::radians(20.0f)));
+    EXPECT_GT(Lowest(), HALF * 0.6f);
+}
+
+TEST_F(Pile, ASettledHeapFallsAsleepAndWakesWhereAGrainLands) {
+    Pour(600, 40);
+    RunFrames(180);
+    const engine::PhysicsStats settled = Physics().GetStats();
+    EXPECT_GE(settled.SleepingBodies, settled.DynamicBodies * 9 / 10);
+    const std::vector<float> before = RingHeights();
+    const Entity late = engine::MakeGrain(world, {{0.0f, 2.0f, 0.0f}});
+    RunFrames(40);
+    const engine::PhysicsStats touched = Physics().GetStats();
+    EXPECT_LT(touched.SleepingBodies, settled.SleepingBodies + 1);
+    // The late grain came to rest on the heap, not inside it.
+    const float lateY = world.Get<const engine::Position>(late).Value.y;
+    EXPECT_GT(lateY, before[0] - 4.0f * HALF);
+}
+
+} // namespace

@@ -106,11 +106,11 @@ void main() {
 }
 )";
 
-/// A box drawn as one point. The vertex shader hands on only the box's rotation (a quaternion),
-/// centre and scale, so the software renderer's single-threaded setup stays cheap; the fragment
-/// shader builds the pixel's ray from per-view constants, intersects it with the box in the box's
-/// own space and shades the face it hits. Depth stays the box centre's, so hidden boxes are
-/// rejected before shading.
+/// A box drawn as one point. The vertex shader hands on only the box's axes, centre and scale, so
+/// the software renderer's single-threaded setup stays cheap; the fragment shader builds the
+/// pixel's ray from per-view constants, intersects it with the box in the box's own space and
+/// shades the face it hits. Depth stays the box centre's, so hidden boxes are rejected before
+/// shading.
 inline constexpr const char* BOX_VERTEX = R"(
 layout(location = 3) in vec4 a_model0;
 layout(location = 4) in vec4 a_model1;
@@ -120,26 +120,9 @@ uniform highp mat4 u_viewProjection;
 uniform highp vec2 u_halfTargetSize; // pixels per unit of normalised device coordinates
 uniform vec3 u_halfExtents;
 uniform float u_maxPointSize;
-flat out highp vec4 v_rotation;    // box to world
+flat out highp vec3 v_axisX;       // the box's x and y axes in world space, unit length
+flat out highp vec3 v_axisY;
 flat out highp vec4 v_centreScale; // world centre, uniform scale
-
-vec4 QuaternionOf(mat3 m) {
-    float trace = m[0][0] + m[1][1] + m[2][2];
-    if (trace > 0.0) {
-        float s = sqrt(trace + 1.0) * 2.0;
-        return vec4(m[1][2] - m[2][1], m[2][0] - m[0][2], m[0][1] - m[1][0], 0.25 * s * s) / s;
-    }
-    if (m[0][0] > m[1][1] && m[0][0] > m[2][2]) {
-        float s = sqrt(1.0 + m[0][0] - m[1][1] - m[2][2]) * 2.0;
-        return vec4(0.25 * s * s, m[1][0] + m[0][1], m[2][0] + m[0][2], m[1][2] - m[2][1]) / s;
-    }
-    if (m[1][1] > m[2][2]) {
-        float s = sqrt(1.0 + m[1][1] - m[0][0] - m[2][2]) * 2.0;
-        return vec4(m[1][0] + m[0][1], 0.25 * s * s, m[2][1] + m[1][2], m[2][0] - m[0][2]) / s;
-    }
-    float s = sqrt(1.0 + m[2][2] - m[0][0] - m[1][1]) * 2.0;
-    return vec4(m[2][0] + m[0][2], m[2][1] + m[1][2], 0.25 * s * s, m[0][1] - m[1][0]) / s;
-}
 
 void main() {
     highp mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
@@ -160,14 +143,15 @@ void main() {
     reach *= u_halfTargetSize * (1.0 + excess);
     gl_PointSize = min(2.0 * max(reach.x, reach.y) + 1.5, u_maxPointSize);
     float scale = length(a_model0.xyz);
-    mat3 rotation = mat3(a_model0.xyz / scale, a_model1.xyz / scale, a_model2.xyz / scale);
-    v_rotation = normalize(QuaternionOf(rotation));
+    v_axisX = a_model0.xyz / scale;
+    v_axisY = a_model1.xyz / scale;
     v_centreScale = vec4(centre, scale);
 }
 )";
 
 inline constexpr const char* BOX_FRAGMENT = R"(
-flat in highp vec4 v_rotation;
+flat in highp vec3 v_axisX;
+flat in highp vec3 v_axisY;
 flat in highp vec4 v_centreScale;
 uniform highp vec2 u_pixelToNdc; // 2 / target size
 // The pixel's ray in world space, linear in its position: origin and direction at the centre of
@@ -183,17 +167,13 @@ uniform vec4 u_color;
 uniform float u_lit;
 out vec4 o_color;
 
-highp vec3 Rotate(highp vec4 q, highp vec3 v) {
-    return v + 2.0 * cross(q.xyz, cross(q.xyz, v) + q.w * v);
-}
-
 void main() {
     highp vec2 ndc = gl_FragCoord.xy * u_pixelToNdc - 1.0;
     highp vec3 origin = u_origin0 + ndc.x * u_originX + ndc.y * u_originY;
     highp vec3 direction = u_direction0 + ndc.x * u_directionX + ndc.y * u_directionY;
-    highp vec4 toLocal = vec4(-v_rotation.xyz, v_rotation.w);
-    highp vec3 localOrigin = Rotate(toLocal, origin - v_centreScale.xyz) / v_centreScale.w;
-    highp vec3 localDirection = Rotate(toLocal, direction);
+    highp mat3 toWorld = mat3(v_axisX, v_axisY, cross(v_axisX, v_axisY));
+    highp vec3 localOrigin = (origin - v_centreScale.xyz) * toWorld / v_centreScale.w;
+    highp vec3 localDirection = direction * toWorld; // the transpose: world to box
     highp vec3 inverseDirection = 1.0 / localDirection;
     highp vec3 t0 = (-u_halfExtents - localOrigin) * inverseDirection;
     highp vec3 t1 = (u_halfExtents - localOrigin) * inverseDirection;
@@ -208,10 +188,10 @@ void main() {
         o_color = u_color;
         return;
     }
-    vec3 localNormal = tNear == entry.x ? vec3(-sign(localDirection.x), 0.0, 0.0)
-                     : tNear == entry.y ? vec3(0.0, -sign(localDirection.y), 0.0)
-                                        : vec3(0.0, 0.0, -sign(localDirection.z));
-    vec3 normal = Rotate(v_rotation, localNormal);
+    // The face hit is the one whose slab the ray entered last; its normal is that axis.
+    vec3 normal = tNear == entry.x ? -sign(localDirection.x) * toWorld[0]
+                : tNear == entry.y ? -sign(localDirection.y) * toWorld[1]
+                                   : -sign(localDirection.z) * toWorld[2];
     highp vec3 hit = origin + direction * tNear;
     float facing = dot(normal, u_keyDirection);
     float shadow = facing > 0.0 ? KeyShadowSharp(hit, 0.004) : 1.0;

@@ -109,7 +109,8 @@ void main() {
 /// A box drawn as one point. The vertex shader hands on only the box's axes, centre and scale, so
 /// the software renderer's single-threaded setup stays cheap; the fragment shader builds the
 /// pixel's ray from per-view constants, intersects it with the box in the box's own space and
-/// shades the face it hits. Depth stays the box centre's, so hidden boxes are rejected before
+/// shades the face it hits. The depth is the box centre's for the whole point: boxes sort by
+/// their centres, which at a few pixels across cannot be told from exact depth.
 /// shading.
 inline constexpr const char* BOX_VERTEX = R"(
 layout(location = 3) in vec4 a_model0;

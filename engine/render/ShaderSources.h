@@ -111,7 +111,6 @@ void main() {
 /// pixel's ray from per-view constants, intersects it with the box in the box's own space and
 /// shades the face it hits. The depth is the box centre's for the whole point: boxes sort by
 /// their centres, which at a few pixels across cannot be told from exact depth.
-/// shading.
 inline constexpr const char* BOX_VERTEX = R"(
 layout(location = 3) in vec4 a_model0;
 layout(location = 4) in vec4 a_model1;

@@ -41,7 +41,7 @@ TEST_P(FreeFall, HitsThePaperWithinAFrameOfTheClosedFormTime) {
     while (frames < 600) {
         RunFrames(1);
         ++frames;
-        if (Touches(CollisionEvents(), grain, paper)) {
+        if (Touches(CopyCollisionEvents(), grain, paper)) {
             break;
         }
     }
@@ -155,9 +155,16 @@ TEST_F(Pile, ASettledHeapFallsAsleepAndWakesWhereAGrainLands) {
     EXPECT_GE(settled.SleepingBodies, settled.DynamicBodies * 9 / 10);
     const std::vector<float> before = RingHeights();
     const Entity late = engine::MakeGrain(world, {{0.0f, 2.0f, 0.0f}});
-    RunFrames(40);
-    const engine::PhysicsStats touched = Physics().GetStats();
-    EXPECT_LT(touched.SleepingBodies, settled.SleepingBodies + 1);
+    int fewestAsleep = settled.SleepingBodies;
+    for (int frame = 0; frame < 60; ++frame) {
+        RunFrames(1);
+        fewestAsleep = std::min(fewestAsleep, Physics().GetStats().SleepingBodies);
+    }
+    // The landing woke the grains it hit, and only a few: the heap is not one sleeping island.
+    EXPECT_LT(fewestAsleep, settled.SleepingBodies);
+    EXPECT_GT(fewestAsleep, settled.SleepingBodies - 100);
+    // Quiet again afterwards.
+    EXPECT_GE(Physics().GetStats().SleepingBodies, settled.SleepingBodies);
     // The late grain came to rest on the heap, not inside it.
     const float lateY = world.Get<const engine::Position>(late).Value.y;
     EXPECT_GT(lateY, before[0] - 4.0f * HALF);

@@ -40,7 +40,7 @@ protected:
     }
 
     /// This frame's collision events, copied.
-    std::vector<engine::CollisionEvent> CollisionEvents() {
+    std::vector<engine::CollisionEvent> CopyCollisionEvents() {
         const auto events = Simulation().GetCollisionEvents();
         return {events.begin(), events.end()};
     }

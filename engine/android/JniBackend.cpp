@@ -25,7 +25,10 @@ extern "C" __attribute__((visibility("default"), used)) const char* __lsan_defau
 }
 
 extern "C" __attribute__((visibility("default"), used)) const char* __lsan_default_suppressions() {
-    return "leak:/lib/jvm/\nleak:libz.so\n";
+    // The dynamic loader's own bookkeeping for libjvm and its libraries, and strings the JVM's
+    // generated code formats, are held until exit as well.
+    return "leak:/lib/jvm/\nleak:libz.so\nleak:add_to_global_resize\nleak:_dlerror_run\n"
+           "leak:__vasprintf_internal\n";
 }
 #endif
 

@@ -6,6 +6,7 @@
 #include <array>
 #include <concepts>
 #include <cstdint>
+#include <cstring>
 #include <string_view>
 #include <type_traits>
 
@@ -92,19 +93,27 @@ struct BufferHeader {
 
 static_assert(sizeof(BufferHeader) == 16);
 
+// Values may sit unaligned in a command buffer's byte stream: copy them out and back.
 template <class T>
 void RemapEntityFields(void* values, int count, EntityRemapFunction remap, const void* context) {
-    T* typed = static_cast<T*>(values);
+    auto* bytes = static_cast<unsigned char*>(values);
     for (int i = 0; i < count; ++i) {
+        T value;
+        std::memcpy(&value, bytes + sizeof(T) * static_cast<size_t>(i), sizeof(T));
         for (Entity T::*member : EntityFields<T>::MEMBERS) {
-            typed[i].*member = remap(context, typed[i].*member);
+            value.*member = remap(context, value.*member);
         }
+        std::memcpy(bytes + sizeof(T) * static_cast<size_t>(i), &value, sizeof(T));
     }
 }
 
 template <class T>
 bool SharedEquals(const void* a, const void* b) {
-    return *static_cast<const T*>(a) == *static_cast<const T*>(b);
+    T first;
+    T second;
+    std::memcpy(&first, a, sizeof(T));
+    std::memcpy(&second, b, sizeof(T));
+    return first == second;
 }
 
 constexpr uint32_t AlignUp(uint32_t value, uint32_t alignment) {

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/ecs/Selection.h"
+#include "engine/ecs/System.h"
+
+/// Keeps marked bodies in the plane z = 0: puts their position back on it and drops the z part of
+/// their linear velocity, once per frame (the step in between may push them off again).
+///
+/// Reads: PhysicsFixZTag. Writes: Position, Velocity, in one single-threaded job.
+class PhysicsFixXZSystem final : public engine::System {
+protected:
+    void OnCreate(engine::SystemContext& context) override;
+    void OnUpdate(engine::SystemContext& context) override;
+
+private:
+    engine::Selection _bodies;
+};

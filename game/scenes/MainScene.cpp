@@ -1,6 +1,11 @@
 #include "game/scenes/MainScene.h"
 
 #include "engine/ecs/EntityWorldHost.h"
+#include "engine/physics/BuildPhysicsWorldSystem.h"
+#include "engine/physics/EndFramePhysicsSystem.h"
+#include "engine/physics/ExportPhysicsWorldSystem.h"
+#include "engine/physics/GrainBody.h"
+#include "engine/physics/StepPhysicsWorldSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/ProceduralTexture.h"
@@ -10,11 +15,15 @@
 #include "engine/transforms/TransformSystem.h"
 #include "game/interaction/CameraAnimation.h"
 #include "game/interaction/SunaCounterSystem.h"
+#include "game/scenes/GrainBodyAuthoring.h"
 #include "game/scenes/PlayScreen.h"
 #include "game/simulation/ChaserSystem.h"
 #include "game/simulation/EraseSystem.h"
 #include "game/simulation/InitStageSystem.h"
+#include "game/simulation/ItemTriggerSystem.h"
 #include "game/simulation/PaperRotateSystem.h"
+#include "game/simulation/PaperTriggerSystem.h"
+#include "game/simulation/PhysicsFixXZSystem.h"
 #include "game/simulation/PlayerInputSystem.h"
 #include "game/simulation/RotatorSystem.h"
 #include "game/simulation/SunaSpawnerAuthoring.h"
@@ -26,6 +35,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -38,7 +48,36 @@ constexpr float CAMERA_FIELD_OF_VIEW = 55.0f;
 // the world x axis, from the presentation camera in front of it.
 const glm::quat PAPER_POSE = glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 0, 1));
 
+// The paper's collider: a thin slab over the mask's area in the paper's own space, below its glued
+// face (local +y points down into the board). A hull, since colliders are centred on their body
+// and the paper's origin is its corner on the pivot.
+void AddPaperCollider(engine::World& world, engine::Entity paper, glm::vec2 size) {
+    engine::PhysicsWorld& physics =
+        world.GetOrCreateSystem<engine::BuildPhysicsWorldSystem>().GetPhysicsWorld();
+    std::vector<glm::vec3> corners;
+    for (const float y : {0.0f, PAPER_THICKNESS}) {
+        for (const glm::vec2 corner :
+             {glm::vec2(0.0f), glm::vec2(size.x, 0.0f), size, glm::vec2(0.0f, size.y)}) {
+            corners.emplace_back(corner.x, y, corner.y);
+        }
+    }
+    const auto hull = physics.CreateConvexMesh(corners);
+    engine::Expect(hull.HasValue(), "the paper's hull is a box");
+    engine::Collider collider =
+        engine::Collider::MakeConvexMesh(*hull, engine::ColliderFlags::RaiseCollisionEvents);
+    collider.Friction = 0.8f;
+    world.AddComponent(paper, collider);
+}
+
 void AddGameSystems(engine::World& world) {
+    // The physics systems make the ones they rely on: ask for each, make it only once.
+    world.GetOrCreateSystem<engine::BuildPhysicsWorldSystem>();
+    world.GetOrCreateSystem<engine::StepPhysicsWorldSystem>();
+    world.GetOrCreateSystem<engine::ExportPhysicsWorldSystem>();
+    world.GetOrCreateSystem<engine::EndFramePhysicsSystem>();
+    world.CreateSystem<PaperTriggerSystem>();
+    world.CreateSystem<ItemTriggerSystem>();
+    world.CreateSystem<PhysicsFixXZSystem>();
     world.CreateSystem<SunaSpawnerSystem>();
     world.CreateSystem<InitStageSystem>();
     world.CreateSystem<PaperRotateSystem>();
@@ -108,6 +147,11 @@ void BuildSpawner(engine::Scene& scene) {
         auto material = std::make_shared<engine::Material>(glm::vec4(1.0f));
         material->Name = "Sand" + std::to_string(colour);
         sand.AddComponent<engine::RenderMeshAuthoring>(grainMesh, material);
+        const engine::GrainBody grain = engine::MakeGrainBody(GRAIN_HALF_EXTENT);
+        GrainBodyAuthoring& body = sand.AddComponent<GrainBodyAuthoring>();
+        body.Shape = grain.Shape;
+        body.Mass = grain.Mass;
+        body.Damping = grain.Damping;
         authoring.templates.emplace_back(sand);
     }
 }
@@ -129,14 +173,17 @@ void BuildCamera(engine::Scene& scene, glm::vec2 paperSize) {
 void BuildMainScene(engine::Scene& scene, StagesAsset& stages, int startStage) {
     scene.CreateObject("GameState").AddComponent<DataInstance>().Stages = &stages;
     scene.CreateObject("PreferencesSaver").AddComponent<velmora::PreferencesSaver>();
-    scene.CreateObject("EntityWorld")
-        .AddComponent<engine::EntityWorldHost>(
-            [](engine::World& world, const engine::EntityConversion&) { AddGameSystems(world); });
-
     const DataAsset& stage = *stages.Stages[static_cast<size_t>(startStage)];
     const glm::vec2 paperSize(static_cast<float>(stage.Width) / CELLS_PER_UNIT,
                               static_cast<float>(stage.Height) / CELLS_PER_UNIT);
-    BuildPaper(scene, paperSize);
+    engine::SceneObject& paper = BuildPaper(scene, paperSize);
+    scene.CreateObject("EntityWorld")
+        .AddComponent<engine::EntityWorldHost>(
+            [paperObject = engine::Ref<engine::SceneObject>(paper),
+             paperSize](engine::World& world, const engine::EntityConversion& conversion) {
+                AddGameSystems(world);
+                AddPaperCollider(world, conversion.GetEntity(paperObject), paperSize);
+            });
     BuildBoard(scene, paperSize);
     BuildSpawner(scene);
     BuildCamera(scene, paperSize);

@@ -1,0 +1,14 @@
+#include "game/scenes/GrainBodyAuthoring.h"
+
+#include "engine/ecs/EntityConversion.h"
+#include "engine/ecs/World.h"
+#include "engine/physics/Velocity.h"
+
+void GrainBodyAuthoring::Convert(engine::Entity entity,
+                                 engine::EntityConversion& conversion) const {
+    engine::World& world = conversion.GetWorld();
+    world.AddComponent(entity, Shape);
+    world.AddComponent(entity, engine::Velocity{});
+    world.AddComponent(entity, Mass);
+    world.AddComponent(entity, Damping);
+}

@@ -1,0 +1,17 @@
+#pragma once
+
+#include "engine/ecs/AuthoringComponent.h"
+#include "engine/physics/Collider.h"
+#include "engine/physics/PhysicsDamping.h"
+#include "engine/physics/PhysicsMass.h"
+
+/// Makes the converted object a dynamic physics body (a sand grain, a falling block): its
+/// collider, a resting velocity, mass and damping.
+class GrainBodyAuthoring final : public engine::AuthoringComponent {
+public:
+    engine::Collider Shape;
+    engine::PhysicsMass Mass;
+    engine::PhysicsDamping Damping;
+
+    void Convert(engine::Entity entity, engine::EntityConversion& conversion) const override;
+};

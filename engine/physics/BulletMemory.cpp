@@ -1,5 +1,7 @@
 #include "engine/physics/BulletMemory.h"
 
+#include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
+#include <BulletCollision/NarrowPhaseCollision/btPersistentManifold.h>
 #include <LinearMath/btAlignedAllocator.h>
 
 #include <atomic>
@@ -8,6 +10,11 @@
 namespace engine {
 
 namespace {
+
+// Broadphase bounds grow by this much around a moving body (Bullet's default, 0.05, is two grains).
+constexpr float BROADPHASE_MARGIN = 0.005f;
+// Contacts are kept while surfaces are closer than this times a shape's size (default 0.02).
+constexpr float CONTACT_BREAKING_FACTOR = 0.005f;
 
 // Relaxed: the count is a statistic; nothing else is ordered by it.
 std::atomic<int64_t> liveBlocks{0};
@@ -35,7 +42,7 @@ int64_t GetLiveBulletAllocations() {
 
 namespace detail {
 
-void CountBulletAllocations() {
+void SetUpBullet() {
     // Installed once, before the first world allocates: a block must be freed by the function
     // family that allocated it, and both families end in malloc and free.
     static const bool installed = [] {
@@ -43,6 +50,8 @@ void CountBulletAllocations() {
         return true;
     }();
     (void)installed;
+    gDbvtMargin = BROADPHASE_MARGIN;
+    gContactBreakingThreshold = CONTACT_BREAKING_FACTOR;
 }
 
 } // namespace detail

@@ -11,9 +11,10 @@ int64_t GetLiveBulletAllocations();
 
 namespace detail {
 
-/// Routes Bullet's allocations through the counter; idempotent. Called before any Bullet object
-/// is made (by the physics worlds' constructors).
-void CountBulletAllocations();
+/// Routes Bullet's allocations through the counter (once, before Bullet allocates anything) and
+/// sets Bullet's process-wide collision thresholds for small bodies. Called by the constructors
+/// of the physics worlds before they make any Bullet object.
+void SetUpBullet();
 
 } // namespace detail
 

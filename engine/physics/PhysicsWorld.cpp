@@ -13,9 +13,6 @@
 #include <algorithm>
 #include <cmath>
 
-// Bullet's process-wide collision thresholds (see PhysicsWorld's class comment).
-extern btScalar gDbvtMargin;
-
 namespace engine {
 
 using detail::Body;
@@ -23,11 +20,6 @@ using detail::BodyKind;
 using detail::Cell;
 
 namespace {
-
-// Broadphase bounds grow by this much around a moving body (Bullet's default, 0.05, is two grains).
-constexpr float BROADPHASE_MARGIN = 0.005f;
-// Contacts are kept while surfaces are closer than this times a shape's size (default 0.02).
-constexpr float CONTACT_BREAKING_FACTOR = 0.005f;
 
 btVector3 ToBullet(glm::vec3 v) {
     return {v.x, v.y, v.z};
@@ -130,9 +122,7 @@ int MaskOf(int group) {
 
 PhysicsWorld::State::State(const PhysicsSettings& settings)
     : Settings(settings) {
-    detail::CountBulletAllocations();
-    gDbvtMargin = BROADPHASE_MARGIN;
-    gContactBreakingThreshold = CONTACT_BREAKING_FACTOR;
+    detail::SetUpBullet();
     Configuration = std::make_unique<btDefaultCollisionConfiguration>();
     Dispatcher = std::make_unique<btCollisionDispatcher>(Configuration.get());
     PairCache = detail::CreatePairCache();

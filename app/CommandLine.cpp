@@ -134,6 +134,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     cli.add_option("--scene", options.Scene, "Scene to load (default main)")->type_name("NAME");
     cli.add_option("--stage", raw.Stage, "Stage to start at, from 0")->type_name("K");
     cli.add_flag("--headless", options.Headless, "Run without a window");
+    cli.add_flag("--no-render", options.NoRender,
+                 "With --headless: draw nothing (faster; no --screenshot)");
     cli.add_option("--frames", raw.Frames, "Frames to run (headless default 600)")->type_name("N");
     cli.add_option("--dt", raw.DeltaTime, "Fixed delta time in seconds (default 1/60 headless)")
         ->type_name("SECONDS");
@@ -174,6 +176,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     }
     if (std::optional<std::string> error = Convert(raw, options)) {
         return UsageError(*error);
+    }
+    if (options.NoRender && !options.Screenshot.empty()) {
+        return UsageError("--screenshot: there is no picture to write with --no-render");
     }
     return result;
 }

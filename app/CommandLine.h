@@ -23,6 +23,7 @@ struct Options {
     std::string Scene = "main";
     std::optional<int> Stage;
     bool Headless = false;
+    bool NoRender = false; // headless without drawing: faster runs for tests and tools
     std::optional<int> Frames;
     float DeltaTime = 1.0f / 60.0f;
     bool FixedDeltaTime = false;

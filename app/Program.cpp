@@ -180,7 +180,7 @@ std::optional<Failure> Run::PrepareGraphics() {
     }
     std::string noGl;
     // Headless runs render offscreen too: the screenshot and the share see the real picture.
-    if (_window == nullptr) {
+    if (_window == nullptr && !_options.NoRender) {
         Result<std::unique_ptr<engine::OffscreenContext>> context =
             engine::OffscreenContext::Create();
         if (context) {

@@ -1,0 +1,173 @@
+#include "app/Program.h"
+#include "engine/core/Files.h"
+#include "engine/scene/Asset.h"
+#include "game/state/StageLoader.h"
+
+#include <glm/geometric.hpp>
+#include <glm/vec3.hpp>
+#include <gtest/gtest.h>
+#include <nlohmann/json.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <map>
+#include <sstream>
+
+#include "tests/TestFolder.h"
+
+namespace {
+
+using testing_support::TestFolder;
+
+// Strokes in three colours over the first stage, then End at frame 160.
+constexpr const char* STROKES = R"(0   click Color1
+5   drag 90 300 450 300 30
+40  drag 100 420 440 560 30
+75  click Color2
+80  drag 270 250 270 740 40
+125 drag 80 650 460 650 30
+160 click End
+)";
+constexpr int END_FRAME = 160;
+// Two seconds, plus the frame a fallen grain's destroy waits for its playback and one more for
+// the last grain to cross the floor.
+constexpr int TWO_SECONDS = 122;
+
+struct Grain {
+    bool Stuck = false;
+    int Colour = 0;
+    glm::vec3 Local{0.0f};
+};
+
+struct Played {
+    nlohmann::json Report;
+    std::string GrainsText;
+    std::map<uint64_t, Grain> Grains;
+};
+
+class GameEndToEnd : public testing::Test {
+protected:
+    Played Play(const std::string& script, int frames, int threads = 4) {
+        const auto scriptFile = _folder / "play.txt";
+        EXPECT_TRUE(engine::WriteFile(scriptFile, script));
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code = app::RunProgram(
+            {"--headless", "--no-render", "--assets", ASSETS, "--frames", std::to_string(frames),
+             "--seed", "3", "--threads", std::to_string(threads), "--input", scriptFile.string(),
+             "--report", (_folder / "r.json").string(), "--grains", (_folder / "g.csv").string()},
+            out, err);
+        EXPECT_EQ(code, 0) << err.str();
+        Played played;
+        played.Report = nlohmann::json::parse(*engine::ReadFileText(_folder / "r.json"));
+        played.GrainsText = *engine::ReadFileText(_folder / "g.csv");
+        std::istringstream lines(played.GrainsText);
+        std::string line;
+        std::getline(lines, line); // header
+        while (std::getline(lines, line)) {
+            uint64_t entity = 0;
+            int stuck = 0;
+            Grain grain;
+            glm::vec3 world;
+            char comma = 0;
+            std::istringstream fields(line);
+            fields >> entity >> comma >> stuck >> comma >> grain.Colour >> comma >> world.x >> comma
+                >> world.y >> comma >> world.z >> comma >> grain.Local.x >> comma >> grain.Local.y
+                >> comma >> grain.Local.z;
+            grain.Stuck = stuck == 1;
+            played.Grains[entity] = grain;
+        }
+        return played;
+    }
+
+    static inline const std::string ASSETS = std::string(SANDPAPER_SOURCE_DIR) + "/assets";
+
+private:
+    TestFolder _folder;
+};
+
+// Glued at the cell the point maps to, or (for float noise on a cell border) a neighbour.
+bool IsOverGlue(const DataAsset& stage, glm::vec3 local) {
+    const int cx = static_cast<int>(std::floor(local.x * 100.0f));
+    const int cz = static_cast<int>(std::floor(local.z * 100.0f));
+    for (int dz = -1; dz <= 1; ++dz) {
+        for (int dx = -1; dx <= 1; ++dx) {
+            const int x = std::clamp(cx + dx, 0, stage.Width - 1);
+            const int z = std::clamp(cz + dz, 0, stage.Height - 1);
+            if (stage.Data[static_cast<size_t>(x + z * stage.Width)] != 0) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+TEST_F(GameEndToEnd, SandSticksOnlyOverGlueAndTheRestIsGoneTwoSecondsAfterEnd) {
+    const Played ended = Play(STROKES, END_FRAME + TWO_SECONDS);
+    const auto& grains = ended.Report["grains"];
+    EXPECT_TRUE(ended.Report["end"].get<bool>());
+    EXPECT_GT(grains["stuck"].get<int>(), 20);
+    EXPECT_EQ(grains["alive"], grains["stuck"]); // every loose grain has fallen away
+    EXPECT_EQ(grains["made"].get<int>(),
+              grains["alive"].get<int>() + grains["destroyed"].get<int>());
+
+    const auto stages = StageLoader::Load(ASSETS + "/stages");
+    ASSERT_TRUE(stages);
+    const DataAsset& first = *(*stages)->Stages[0];
+    std::map<int, int> colours;
+    for (const auto& [entity, grain] : ended.Grains) {
+        ASSERT_TRUE(grain.Stuck) << entity;
+        EXPECT_TRUE(IsOverGlue(first, grain.Local))
+            << "grain " << entity << " at (" << grain.Local.x << ", " << grain.Local.z << ")";
+        ++colours[grain.Colour];
+    }
+    EXPECT_GT(colours[1], 0);
+    EXPECT_GT(colours[2], 0);
+    engine::AssetStore::Get().Clear();
+}
+
+TEST_F(GameEndToEnd, StuckGrainsKeepTheirPlaceOnThePaperWhileItTurns) {
+    const Played before = Play(STROKES, END_FRAME);
+    const Played after = Play(STROKES, END_FRAME + TWO_SECONDS);
+    int compared = 0;
+    for (const auto& [entity, grain] : before.Grains) {
+        if (!grain.Stuck) {
+            continue;
+        }
+        const auto turned = after.Grains.find(entity);
+        ASSERT_NE(turned, after.Grains.end()) << entity;
+        EXPECT_LT(glm::distance(turned->second.Local, grain.Local), 1e-3f) << entity;
+        ++compared;
+    }
+    EXPECT_GT(compared, 20);
+}
+
+TEST_F(GameEndToEnd, NextClearsEveryGrainAtTheStartOfTheNextFrameAndTheCycleWraps) {
+    std::string script = STROKES;
+    script += "300 click Next\n";
+    const Played next = Play(script, 302);
+    EXPECT_EQ(next.Report["stage_index"], 1);
+    EXPECT_FALSE(next.Report["end"].get<bool>());
+    EXPECT_EQ(next.Report["end_interp"], 0.0);
+    EXPECT_EQ(next.Report["grains"]["alive"], 0);
+    EXPECT_GT(next.Report["grains"]["made"].get<int>(), 0);
+
+    // Ten stages: nine more Next clicks come back to the first.
+    std::string cycle;
+    for (int i = 0; i < 10; ++i) {
+        cycle += std::to_string(5 + i * 3) + " click End\n";
+        cycle += std::to_string(6 + i * 3) + " click Next\n";
+    }
+    EXPECT_EQ(Play(cycle, 40).Report["stage_index"], 0);
+}
+
+TEST_F(GameEndToEnd, SameScriptAndSeedGiveTheSameRunOnOneAndEightThreads) {
+    const Played one = Play(STROKES, END_FRAME + 30, 1);
+    const Played eight = Play(STROKES, END_FRAME + 30, 8);
+    EXPECT_EQ(one.GrainsText, eight.GrainsText);
+    EXPECT_EQ(one.Report["grains"], eight.Report["grains"]);
+    EXPECT_EQ(one.Report["end_interp"], eight.Report["end_interp"]);
+    EXPECT_GT(one.Grains.size(), 50U);
+}
+
+} // namespace

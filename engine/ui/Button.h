@@ -10,7 +10,6 @@
 
 namespace engine {
 
-
 /// A selectable element's visual state. The numbers are those saved settings use.
 enum class SelectionState {
     Normal = 0,

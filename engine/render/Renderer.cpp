@@ -356,6 +356,15 @@ void Renderer::RemoveInstanceSource(int id) {
     std::erase_if(_sources, [id](const auto& entry) { return entry.first == id; });
 }
 
+int Renderer::AddOverlaySource(OverlaySource source) {
+    _overlays.emplace_back(_nextSourceId, std::move(source));
+    return _nextSourceId++;
+}
+
+void Renderer::RemoveOverlaySource(int id) {
+    std::erase_if(_overlays, [id](const auto& entry) { return entry.first == id; });
+}
+
 RenderTarget& Renderer::GetScreenTarget() {
     const glm::ivec2 size = glm::max(Screen::GetSize(), glm::ivec2(1));
     if (_screen == nullptr || _screen->GetSize() != size || _screen->GetDesc().Samples != Samples) {
@@ -731,9 +740,12 @@ void Renderer::RenderFrame() {
         ClearActiveTarget(ClearMask::ColorAndDepth, Lighting.BackgroundBottom);
         RenderTarget::SetActive(previous);
         _stats = {};
-        return;
+    } else {
+        RenderFrame(camera->GetView(glm::vec2(GetScreenTarget().GetSize())), camera->Background);
     }
-    RenderFrame(camera->GetView(glm::vec2(GetScreenTarget().GetSize())), camera->Background);
+    for (auto& [id, overlay] : _overlays) {
+        overlay(GetScreenTarget(), _stats);
+    }
 }
 
 void Renderer::RenderFrame(const CameraView& view, glm::vec4 background) {

@@ -92,6 +92,14 @@ public:
 
     void RemoveInstanceSource(int id);
 
+    /// Adds a pass drawn over the frame at the end of RenderFrame() (the UI), into the screen
+    /// target, whether or not there is a main camera; passes run in the order added. Returns its
+    /// id.
+    using OverlaySource = std::function<void(RenderTarget& target, FrameStats& stats)>;
+    int AddOverlaySource(OverlaySource source);
+
+    void RemoveOverlaySource(int id);
+
     /// Draws the main camera's view of the open scenes into the screen target (just the
     /// background when there is no main camera).
     void RenderFrame();
@@ -145,6 +153,7 @@ private:
     GlVertexArray _emptyArray;
     InstanceSink _sink;
     std::vector<std::pair<int, InstanceSource>> _sources;
+    std::vector<std::pair<int, OverlaySource>> _overlays;
     int _nextSourceId = 1;
     bool _shadowsDrawn = false;
     glm::mat4 _lightViewProjection{1.0f};

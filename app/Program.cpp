@@ -14,6 +14,7 @@
 #include "engine/input/Input.h"
 #include "engine/input/Window.h"
 #include "engine/jobs/JobSystem.h"
+#include "engine/render/CanvasDrawing.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
@@ -118,6 +119,7 @@ private:
     std::unique_ptr<engine::Window> _window;
     std::unique_ptr<engine::OffscreenContext> _offscreen;
     std::unique_ptr<engine::Renderer> _renderer;
+    std::unique_ptr<engine::CanvasDrawing> _canvasDrawing; // the UI; goes before the renderer
     StagesAsset* _stages = nullptr;
     InputScript _script;
     GameLoop _loop;
@@ -193,6 +195,12 @@ std::optional<Failure> Run::PrepareGraphics() {
         Result<std::unique_ptr<engine::Renderer>> renderer = engine::Renderer::Create();
         if (renderer) {
             _renderer = std::move(*renderer);
+            auto ui = engine::CanvasDrawing::Create(*_renderer);
+            if (ui) {
+                _canvasDrawing = std::move(*ui);
+            } else {
+                engine::LogError("App", "{}: the UI is not drawn", ui.Error().Message);
+            }
         } else {
             noGl = renderer.Error().Message;
         }

@@ -90,21 +90,24 @@ std::optional<Packing> TryPack(const std::vector<uint8_t>& fontBytes, std::vecto
     return packing;
 }
 
-// Grows the atlas, doubling its shorter side, until every glyph fits.
+// The smallest atlas that fits every glyph, trying sizes in growing order (each doubles the
+// shorter side), from the first with room for the glyphs and a quarter more.
 std::optional<Packing> Pack(const std::vector<uint8_t>& fontBytes, const stbtt_fontinfo& font,
                             std::vector<int>& codePoints, float pixelSize, int oversample) {
     const float scale = stbtt_ScaleForMappingEmToPixels(&font, pixelSize);
     const long area = EstimateArea(font, codePoints, scale, oversample);
     int width = 64;
-    while (static_cast<long>(width) * width < area + area / 4 && width < MAX_ATLAS_SIDE) {
-        width *= 2;
+    int height = 64;
+    const auto grow = [&width, &height] {
+        (height < width ? height : width) *= 2;
+    };
+    while (static_cast<long>(width) * height < area + area / 4) {
+        grow();
     }
-    int height = width;
-    while (height <= MAX_ATLAS_SIDE && width <= MAX_ATLAS_SIDE) {
+    for (; width <= MAX_ATLAS_SIDE && height <= MAX_ATLAS_SIDE; grow()) {
         if (auto packing = TryPack(fontBytes, codePoints, pixelSize, oversample, width, height)) {
             return packing;
         }
-        (height < width ? height : width) *= 2;
     }
     return std::nullopt;
 }

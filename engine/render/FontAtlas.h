@@ -54,6 +54,7 @@ public:
     static Result<std::unique_ptr<FontAtlas>> Bake(const FontFace& face, float pixelSize,
                                                    UiTexture textureId);
 
+    /// The largest size baked; the atlas stays within 4096 texels a side.
     static constexpr float MAX_PIXEL_SIZE = 256.0f;
 
     float GetPixelSize() const override { return _pixelSize; }

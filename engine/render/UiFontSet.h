@@ -26,6 +26,7 @@ public:
     static constexpr size_t MAX_FONTS = 12;         // beyond this the nearest baked size serves
     static constexpr float SIZE_TOLERANCE = 0.1f;   // a text keeps a font this close to its size
 
+    /// Bakes from the face; atlases are drawn under ids of the registry.
     UiFontSet(std::unique_ptr<FontFace> face, UiTextureRegistry& textures);
     ~UiFontSet();
     UiFontSet(const UiFontSet&) = delete;
@@ -42,6 +43,7 @@ public:
     /// The font is one of this set's.
     bool Owns(const IUiFont* font) const;
 
+    /// How many sizes are baked.
     size_t GetFontCount() const { return _fonts.size(); }
 
 private:

@@ -30,7 +30,9 @@ constexpr glm::vec4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr glm::vec4 BUTTON_FACE{1.0f, 1.0f, 1.0f, 0.92f};
 constexpr float SWATCH = 92.0f; // colour buttons, canvas units: large enough for a thumb
 constexpr float SWATCH_GAP = 26.0f;
-constexpr float BOARD_MARGIN = 0.3f; // the board reaches this far beyond the paper
+constexpr float BOARD_MARGIN = 0.3f;    // the board reaches this far beyond the paper
+constexpr float SHOWN_ROW_Y = 16.0f;    // the colour row's bottom edge, below the board
+constexpr float HIDDEN_ROW_Y = -150.0f; // slid off the bottom while the stage has ended
 
 // The board point under the pointer: a ray from the main camera, up to the touch area's ray
 // length, against the board's top face.
@@ -118,7 +120,7 @@ engine::UiClip ControlsClip(std::string name, engine::UiGroup& play, engine::UiG
     clip.Name = std::move(name);
     clip.Duration = 0.35f;
     clip.GroupAlphas = {{play, show ? 1.0f : 0.0f}, {ended, show ? 0.0f : 1.0f}};
-    clip.Positions = {{bottomBar, {0.0f, show ? 150.0f : 40.0f}}};
+    clip.Positions = {{bottomBar, {0.0f, show ? SHOWN_ROW_Y : HIDDEN_ROW_Y}}};
     return clip;
 }
 
@@ -138,7 +140,7 @@ void BuildPlayScreen(engine::Scene& scene, glm::vec2 paperSize) {
     engine::UiRect& safe = BuildSafeArea(scene, root);
 
     engine::UiText& info = engine::CreateText(
-        scene, "Info", safe, engine::RectPlacement::At({0.0f, 1.0f}, {150.0f, -34.0f}, {280, 40}),
+        scene, "Info", safe, engine::RectPlacement::At({0.0f, 1.0f}, {24.0f, -30.0f}, {300, 40}),
         "", 22.0f, engine::TextAlignment::MiddleLeft);
     info.SetColor(INK);
     info.GetSceneObject().AddComponent<ShowInfo>().text = info;
@@ -148,12 +150,12 @@ void BuildPlayScreen(engine::Scene& scene, glm::vec2 paperSize) {
         engine::CreateUiObject(scene, "PlayControls", safe, engine::RectPlacement::Fill());
     engine::UiGroup& playGroup = play.GetSceneObject().AddComponent<engine::UiGroup>();
     engine::Button& end = MakeRoundButton(
-        scene, "End", play, engine::RectPlacement::At({1.0f, 1.0f}, {-100.0f, -40.0f}, {160, 64}),
+        scene, "End", play, engine::RectPlacement::At({1.0f, 1.0f}, {-24.0f, -20.0f}, {160, 64}),
         BUTTON_FACE);
     AddLabel(scene, end, "Done", 28.0f);
-    engine::UiRect& bottomBar =
-        engine::CreateUiObject(scene, "ColourRow", play,
-                               engine::RectPlacement::At({0.5f, 0.0f}, {0.0f, 150.0f}, {520, 130}));
+    engine::UiRect& bottomBar = engine::CreateUiObject(
+        scene, "ColourRow", play,
+        engine::RectPlacement::At({0.5f, 0.0f}, {0.0f, SHOWN_ROW_Y}, {520, 130}));
     BuildColourRow(scene, bottomBar);
 
     // Ended: Next and Share.
@@ -162,12 +164,12 @@ void BuildPlayScreen(engine::Scene& scene, glm::vec2 paperSize) {
     engine::UiGroup& endedGroup = ended.GetSceneObject().AddComponent<engine::UiGroup>();
     endedGroup.Alpha = 0.0f;
     engine::Button& next = MakeRoundButton(
-        scene, "Next", ended, engine::RectPlacement::At({0.5f, 0.0f}, {70.0f, 110.0f}, {220, 84}),
+        scene, "Next", ended, engine::RectPlacement::At({0.5f, 0.0f}, {70.0f, 40.0f}, {220, 84}),
         BUTTON_FACE);
     AddLabel(scene, next, "Next", 34.0f);
     engine::Button& share = MakeRoundButton(
-        scene, "Share", ended,
-        engine::RectPlacement::At({0.5f, 0.0f}, {-120.0f, 110.0f}, {120, 84}), BUTTON_FACE);
+        scene, "Share", ended, engine::RectPlacement::At({0.5f, 0.0f}, {-120.0f, 40.0f}, {120, 84}),
+        BUTTON_FACE);
     AddLabel(scene, share, "Share", 26.0f);
     share.GetSceneObject().AddComponent<velmora::SampleButtonShare>();
 

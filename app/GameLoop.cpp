@@ -2,6 +2,7 @@
 
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/physics/BuildPhysicsWorldSystem.h"
 #include "engine/render/EntityDrawing.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneRegistry.h"
@@ -109,6 +110,13 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
             const PhaseTimer timer(sample, FramePhase::Simulation);
             world->UpdateSimulation();
         }
+        if (!_scenePhysics) {
+            _scenePhysics = scenes.FindFirstObjectOfType<engine::PhysicsSceneHost>();
+        }
+        if (_scenePhysics) {
+            const PhaseTimer timer(sample, FramePhase::ScenePhysics);
+            _scenePhysics->GetPhysicsScene().Step(deltaSeconds);
+        }
         if (_renderer != nullptr) {
             const PhaseTimer timer(sample, FramePhase::Render);
             _renderer->RenderFrame();
@@ -122,7 +130,19 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
     const GrainCounts counts = _grains.GetCounts();
     sample.Alive = counts.Alive;
     sample.Stuck = counts.Stuck;
+    // The step may still run on a worker: wait for it within this frame's time, then count.
+    engine::World* physicsOwner = _worldHost ? &_worldHost->GetWorld() : nullptr;
+    auto* physics = physicsOwner != nullptr
+                        ? physicsOwner->GetSystem<engine::BuildPhysicsWorldSystem>()
+                        : nullptr;
+    if (physics != nullptr) {
+        physics->GetSimulation().Complete();
+    }
     sample.FrameMs = frameWatch.ElapsedMs();
+    if (physics != nullptr) {
+        const engine::PhysicsStats stats = physics->GetPhysicsWorld().GetStats();
+        sample.Awake = stats.DynamicBodies - stats.SleepingBodies;
+    }
     _samples.push_back(sample);
 }
 

@@ -4,6 +4,7 @@
 #include "app/GrainStats.h"
 #include "engine/ecs/EntityWorldHost.h"
 #include "engine/input/InputEvent.h"
+#include "engine/physics/PhysicsSceneHost.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/EventSystem.h"
 
@@ -54,6 +55,7 @@ private:
     engine::EventSystem _uiEvents;
     GrainStats _grains;
     engine::Ref<engine::EntityWorldHost> _worldHost;
+    engine::Ref<engine::PhysicsSceneHost> _scenePhysics;
     std::unique_ptr<engine::EntityDrawing> _entityDrawing; // the world's entities, while both exist
     engine::Renderer* _renderer = nullptr;
     bool _paused = false;

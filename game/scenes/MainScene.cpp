@@ -5,6 +5,8 @@
 #include "engine/physics/EndFramePhysicsSystem.h"
 #include "engine/physics/ExportPhysicsWorldSystem.h"
 #include "engine/physics/GrainBody.h"
+#include "engine/physics/PhysicsSceneHost.h"
+#include "engine/physics/SceneCollider.h"
 #include "engine/physics/StepPhysicsWorldSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshDrawer.h"
@@ -41,6 +43,7 @@ namespace {
 
 constexpr float PAPER_THICKNESS = 0.02f;
 constexpr float CAMERA_FIELD_OF_VIEW = 55.0f;
+constexpr float BOARD_MARGIN = 0.3f; // the board reaches this far beyond the paper
 
 // The paper lies turned half a turn about z: its local x runs along world -x and its glued face
 // (local -y) looks up. With the mask's columns along local x and its top row at the far edge, the
@@ -122,15 +125,20 @@ engine::SceneObject& BuildPaper(engine::Scene& scene, glm::vec2 size) {
     return paper;
 }
 
-// The board the paper lies on, seen around it; the touch area's rays land on its top face.
-void BuildBoard(engine::Scene& scene, glm::vec2 paperSize) {
-    const glm::vec3 boardSize{paperSize.x + 0.6f, 0.2f, paperSize.y + 0.6f};
+// The board the paper lies on, seen around it. Its collider, in the scene physics, is what the
+// touch area's rays hit: a slab whose top face is the paper's glued face.
+void BuildBoard(engine::Scene& scene, engine::PhysicsScene& physics, glm::vec2 paperSize) {
+    const glm::vec3 boardSize{paperSize.x + 2.0f * BOARD_MARGIN, 0.2f,
+                              paperSize.y + 2.0f * BOARD_MARGIN};
     engine::SceneObject& board = scene.CreateObject("Board");
     board.AddComponent<engine::SceneTransform>().LocalPosition = {
         -paperSize.x * 0.5f, -PAPER_THICKNESS - boardSize.y * 0.5f, paperSize.y * 0.5f};
     board.AddComponent<engine::MeshDrawer>(
         std::make_shared<engine::Mesh>(engine::Mesh::CreateBox(boardSize * 0.5f)),
         std::make_shared<engine::Material>(glm::vec4(0.55f, 0.47f, 0.40f, 1.0f)));
+    const glm::vec3 touchSize{boardSize.x, boardSize.y + PAPER_THICKNESS, boardSize.z};
+    board.AddComponent<engine::SceneCollider>(physics, engine::Collider::MakeBox(touchSize * 0.5f))
+        .Center = {0.0f, PAPER_THICKNESS * 0.5f, 0.0f};
 }
 
 void BuildSpawner(engine::Scene& scene) {
@@ -171,6 +179,9 @@ void BuildCamera(engine::Scene& scene, glm::vec2 paperSize) {
 } // namespace
 
 void BuildMainScene(engine::Scene& scene, StagesAsset& stages, int startStage) {
+    engine::PhysicsScene& physics = scene.CreateObject("ScenePhysics")
+                                        .AddComponent<engine::PhysicsSceneHost>()
+                                        .GetPhysicsScene();
     scene.CreateObject("GameState").AddComponent<DataInstance>().Stages = &stages;
     scene.CreateObject("PreferencesSaver").AddComponent<velmora::PreferencesSaver>();
     const DataAsset& stage = *stages.Stages[static_cast<size_t>(startStage)];
@@ -184,8 +195,8 @@ void BuildMainScene(engine::Scene& scene, StagesAsset& stages, int startStage) {
                 AddGameSystems(world);
                 AddPaperCollider(world, conversion.GetEntity(paperObject), paperSize);
             });
-    BuildBoard(scene, paperSize);
+    BuildBoard(scene, physics, paperSize);
     BuildSpawner(scene);
     BuildCamera(scene, paperSize);
-    BuildPlayScreen(scene, paperSize);
+    BuildPlayScreen(scene, physics);
 }

@@ -34,27 +34,20 @@ constexpr float BOARD_MARGIN = 0.3f;    // the board reaches this far beyond the
 constexpr float SHOWN_ROW_Y = 16.0f;    // the colour row's bottom edge, below the board
 constexpr float HIDDEN_ROW_Y = -150.0f; // slid off the bottom while the stage has ended
 
-// The board point under the pointer: a ray from the main camera, up to the touch area's ray
-// length, against the board's top face.
-std::optional<glm::vec3> LocateBoardPoint(glm::vec2 paperSize) {
+// The board point under the pointer: a ray from the main camera through the pointer, up to the
+// touch area's ray length, against the scene's colliders (the board's).
+std::optional<glm::vec3> LocateBoardPoint(engine::PhysicsScene& physics) {
     const engine::Camera* camera = engine::Camera::GetMain();
     if (camera == nullptr) {
         return std::nullopt;
     }
     const glm::vec2 screen = engine::WindowToScreenPoint(engine::Input::GetPointerPosition(),
                                                          engine::Screen::GetSize().y);
-    const engine::Ray ray = camera->ScreenPointToRay(screen);
-    if (ray.Direction.y >= 0.0f) {
+    const auto hit = physics.RayCast(camera->ScreenPointToRay(screen), TouchArea::RAY_LENGTH);
+    if (!hit) {
         return std::nullopt;
     }
-    const float distance = -ray.Origin.y / ray.Direction.y;
-    const glm::vec3 hit = ray.GetPoint(distance);
-    const bool onBoard = hit.x >= -paperSize.x - BOARD_MARGIN && hit.x <= BOARD_MARGIN
-                         && hit.z >= -BOARD_MARGIN && hit.z <= paperSize.y + BOARD_MARGIN;
-    if (distance < 0.0f || distance > TouchArea::RAY_LENGTH || !onBoard) {
-        return std::nullopt;
-    }
-    return hit;
+    return hit->Point;
 }
 
 // A round button with a face, a label and a name that scripts can click.
@@ -126,7 +119,7 @@ engine::UiClip ControlsClip(std::string name, engine::UiGroup& play, engine::UiG
 
 } // namespace
 
-void BuildPlayScreen(engine::Scene& scene, glm::vec2 paperSize) {
+void BuildPlayScreen(engine::Scene& scene, engine::PhysicsScene& physics) {
     engine::Canvas& canvas = engine::CreateCanvas(scene, "PlayCanvas");
     engine::UiRect& root = canvas.GetUiRect();
 
@@ -135,7 +128,7 @@ void BuildPlayScreen(engine::Scene& scene, glm::vec2 paperSize) {
         engine::CreateUiObject(scene, "TouchArea", root, engine::RectPlacement::Fill());
     touch.GetSceneObject().AddComponent<velmora::NoDrawCanvasRenderer>();
     touch.GetSceneObject().AddComponent<TouchArea>(
-        [paperSize] { return LocateBoardPoint(paperSize); });
+        [&physics] { return LocateBoardPoint(physics); });
 
     engine::UiRect& safe = BuildSafeArea(scene, root);
 

@@ -1,0 +1,42 @@
+#include "game/testscenes/Prototypes.h"
+
+#include "engine/core/Time.h"
+#include "engine/render/SceneTransform.h"
+#include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneRegistry.h"
+#include "game/interaction/ShowInfo.h"
+
+#include <glm/gtc/quaternion.hpp>
+
+void EmmitSuna2::OnUpdate() {
+    if (!Template) {
+        return;
+    }
+    const glm::vec3 origin = engine::RequireTransform(GetSceneObject()).GetPosition();
+    for (int i = 0; i < 10; ++i) {
+        engine::SceneObject& copy = Template(GetSceneObject().GetScene());
+        engine::RequireTransform(copy).SetPosition(origin
+                                                   + glm::vec3(static_cast<float>(i) * 0.1f, 0, 0));
+        if (ShowInfo* overlay = SingletonComponent<ShowInfo>::Instance()) {
+            ++overlay->Count;
+        }
+    }
+}
+
+void DeleteDrop::OnUpdate() {
+    if (engine::RequireTransform(GetSceneObject()).GetPosition().y < FLOOR_Y) {
+        if (ShowInfo* overlay = SingletonComponent<ShowInfo>::Instance()) {
+            --overlay->Count;
+        }
+        engine::Destroy(GetSceneObject());
+    }
+}
+
+void Rotator2::OnUpdate() {
+    if (!r) {
+        return;
+    }
+    const float angle = speed * engine::Time::DeltaTime(); // degrees
+    const glm::quat current = engine::RequireTransform(r->GetSceneObject()).GetRotation();
+    r->MoveRotation(current * glm::angleAxis(glm::radians(angle), glm::vec3(0, 0, 1)));
+}

@@ -1,6 +1,10 @@
 #include "game/scenes/ArenaScene.h"
 
 #include "engine/ecs/EntityWorldHost.h"
+#include "engine/physics/BuildPhysicsWorldSystem.h"
+#include "engine/physics/EndFramePhysicsSystem.h"
+#include "engine/physics/ExportPhysicsWorldSystem.h"
+#include "engine/physics/StepPhysicsWorldSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/RenderMeshAuthoring.h"
@@ -10,8 +14,11 @@
 #include "engine/ui/UiBuilder.h"
 #include "engine/ui/UiRect.h"
 #include "game/interaction/TouchArea.h"
+#include "game/scenes/GrainBodyAuthoring.h"
 #include "game/simulation/ChaserDataAuthoring.h"
 #include "game/simulation/ChaserSystem.h"
+#include "game/simulation/ItemTriggerSystem.h"
+#include "game/simulation/PhysicsFixXZSystem.h"
 #include "game/simulation/PlayerInputSystem.h"
 #include "game/simulation/RotatorAuthoring.h"
 #include "game/simulation/RotatorSystem.h"
@@ -69,6 +76,12 @@ void BuildArenaScene(engine::Scene& scene, StagesAsset& stages) {
     scene.CreateObject("EntityWorld")
         .AddComponent<engine::EntityWorldHost>(
             [](engine::World& world, const engine::EntityConversion&) {
+                world.GetOrCreateSystem<engine::BuildPhysicsWorldSystem>();
+                world.GetOrCreateSystem<engine::StepPhysicsWorldSystem>();
+                world.GetOrCreateSystem<engine::ExportPhysicsWorldSystem>();
+                world.GetOrCreateSystem<engine::EndFramePhysicsSystem>();
+                world.CreateSystem<ItemTriggerSystem>();
+                world.CreateSystem<PhysicsFixXZSystem>();
                 world.CreateSystem<PlayerInputSystem>();
                 world.CreateSystem<ChaserSystem>();
                 world.CreateSystem<RotatorSystem>();
@@ -81,9 +94,14 @@ void BuildArenaScene(engine::Scene& scene, StagesAsset& stages) {
     auto small = std::make_shared<engine::Mesh>(engine::Mesh::CreateBox(glm::vec3(0.15f)));
     auto bar = std::make_shared<engine::Mesh>(engine::Mesh::CreateBox({0.6f, 0.1f, 0.1f}));
 
+    engine::SceneObject& floor = scene.CreateObject("Floor");
+    floor.AddComponent<engine::PoseAuthoring>().Position = {0.0f, -0.05f, 0.0f};
+    floor.AddComponent<ColliderAuthoring>().Shape = engine::Collider::MakeBox({4.0f, 0.05f, 5.5f});
+
     engine::SceneObject& player =
         MakeBody(scene, "Player", {0.0f, 0.25f, 0.0f}, cube, {0.25f, 0.55f, 0.85f, 1.0f});
     player.AddComponent<PlayerTagAuthoring>();
+    player.AddComponent<ColliderAuthoring>().Shape = engine::Collider::MakeBox(glm::vec3(0.25f));
 
     for (int i = 0; i < 3; ++i) {
         const float angle = static_cast<float>(i) * 2.0944f;
@@ -105,5 +123,18 @@ void BuildArenaScene(engine::Scene& scene, StagesAsset& stages) {
                                              {-2.0f + static_cast<float>(i), 0.15f, 2.5f}, small,
                                              {0.40f, 0.75f, 0.45f, 1.0f});
         item.AddComponent<ItemTagAuthoring>();
+        item.AddComponent<ColliderAuthoring>().Shape =
+            engine::Collider::MakeBox(glm::vec3(0.15f), engine::ColliderFlags::Trigger);
+    }
+    // Blocks that tumble down a ramp of one another but stay in the plane z = 0.
+    for (int i = 0; i < 4; ++i) {
+        engine::SceneObject& block = MakeBody(
+            scene, "Locked" + std::to_string(i),
+            {2.6f + 0.1f * static_cast<float>(i), 1.0f + 0.6f * static_cast<float>(i), 0.0f}, small,
+            {0.55f, 0.45f, 0.80f, 1.0f});
+        block.AddComponent<PhysicsFixZTagAuthoring>();
+        GrainBodyAuthoring& body = block.AddComponent<GrainBodyAuthoring>();
+        body.Shape = engine::Collider::MakeBox(glm::vec3(0.15f));
+        body.Mass = {1.0f, 1.0f};
     }
 }

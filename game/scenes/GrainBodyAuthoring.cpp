@@ -12,3 +12,7 @@ void GrainBodyAuthoring::Convert(engine::Entity entity,
     world.AddComponent(entity, Mass);
     world.AddComponent(entity, Damping);
 }
+
+void ColliderAuthoring::Convert(engine::Entity entity, engine::EntityConversion& conversion) const {
+    conversion.GetWorld().AddComponent(entity, Shape);
+}

@@ -2,6 +2,7 @@
 
 #include "engine/android/JavaBackend.h"
 #include "engine/android/JavaBridge.h"
+#include "engine/android/JavaCall.h"
 #include "engine/android/JavaObject.h"
 
 #include <utility>
@@ -12,19 +13,10 @@ namespace {
 
 using java_backend::Kind;
 using java_backend::Reference;
-using java_backend::Value;
+using java_call::As;
 
 Error NullClass(std::string_view what) {
     return Error("Java bridge: {} on a null or released class handle", what);
-}
-
-// Turns a backend value of a known kind into the typed result.
-template <class T>
-Result<T> As(Result<Value> value) {
-    if (!value) {
-        return value.Error();
-    }
-    return std::get<T>(*value);
 }
 
 } // namespace
@@ -56,50 +48,27 @@ Result<JavaObject> JavaClass::New(JavaArgs args) const {
 }
 
 Result<void> JavaClass::CallStaticVoid(std::string_view method, JavaArgs args) const {
-    if (IsNull()) {
-        return NullClass(method);
-    }
-    Result<Value> called = java_backend::Call(GetReference(), true, method, args, Kind::Void);
-    if (!called) {
-        return called.Error();
-    }
-    return Ok();
+    return java_call::Call<void>(*this, true, method, args, NullClass);
 }
 
 Result<bool> JavaClass::CallStaticBool(std::string_view method, JavaArgs args) const {
-    if (IsNull()) {
-        return NullClass(method);
-    }
-    return As<bool>(java_backend::Call(GetReference(), true, method, args, Kind::Bool));
+    return java_call::Call<bool>(*this, true, method, args, NullClass);
 }
 
 Result<int32_t> JavaClass::CallStaticInt(std::string_view method, JavaArgs args) const {
-    if (IsNull()) {
-        return NullClass(method);
-    }
-    return As<int32_t>(java_backend::Call(GetReference(), true, method, args, Kind::Int));
+    return java_call::Call<int32_t>(*this, true, method, args, NullClass);
 }
 
 Result<int64_t> JavaClass::CallStaticLong(std::string_view method, JavaArgs args) const {
-    if (IsNull()) {
-        return NullClass(method);
-    }
-    return As<int64_t>(java_backend::Call(GetReference(), true, method, args, Kind::Long));
+    return java_call::Call<int64_t>(*this, true, method, args, NullClass);
 }
 
 Result<std::string> JavaClass::CallStaticString(std::string_view method, JavaArgs args) const {
-    if (IsNull()) {
-        return NullClass(method);
-    }
-    return As<std::string>(java_backend::Call(GetReference(), true, method, args, Kind::String));
+    return java_call::Call<std::string>(*this, true, method, args, NullClass);
 }
 
 Result<JavaObject> JavaClass::CallStaticObject(std::string_view method, JavaArgs args) const {
-    if (IsNull()) {
-        return NullClass(method);
-    }
-    Result<Reference> called =
-        As<Reference>(java_backend::Call(GetReference(), true, method, args, Kind::Object));
+    Result<Reference> called = java_call::Call<Reference>(*this, true, method, args, NullClass);
     if (!called) {
         return called.Error();
     }

@@ -1,6 +1,7 @@
 #include "engine/android/JavaObject.h"
 
 #include "engine/android/JavaBackend.h"
+#include "engine/android/JavaCall.h"
 
 #include <utility>
 
@@ -8,21 +9,11 @@ namespace engine {
 
 namespace {
 
-using java_backend::Kind;
 using java_backend::Reference;
-using java_backend::Value;
 
 Error NullObject(std::string_view method) {
     return Error("Java bridge: call of {} on Java null (a null, released or moved-from handle)",
                  method);
-}
-
-template <class T>
-Result<T> As(Result<Value> value) {
-    if (!value) {
-        return value.Error();
-    }
-    return std::get<T>(*value);
 }
 
 } // namespace
@@ -47,50 +38,27 @@ Result<JavaClass> JavaObject::GetClass() const {
 }
 
 Result<void> JavaObject::CallVoid(std::string_view method, JavaArgs args) const {
-    if (IsNull()) {
-        return NullObject(method);
-    }
-    Result<Value> called = java_backend::Call(GetReference(), false, method, args, Kind::Void);
-    if (!called) {
-        return called.Error();
-    }
-    return Ok();
+    return java_call::Call<void>(*this, false, method, args, NullObject);
 }
 
 Result<bool> JavaObject::CallBool(std::string_view method, JavaArgs args) const {
-    if (IsNull()) {
-        return NullObject(method);
-    }
-    return As<bool>(java_backend::Call(GetReference(), false, method, args, Kind::Bool));
+    return java_call::Call<bool>(*this, false, method, args, NullObject);
 }
 
 Result<int32_t> JavaObject::CallInt(std::string_view method, JavaArgs args) const {
-    if (IsNull()) {
-        return NullObject(method);
-    }
-    return As<int32_t>(java_backend::Call(GetReference(), false, method, args, Kind::Int));
+    return java_call::Call<int32_t>(*this, false, method, args, NullObject);
 }
 
 Result<int64_t> JavaObject::CallLong(std::string_view method, JavaArgs args) const {
-    if (IsNull()) {
-        return NullObject(method);
-    }
-    return As<int64_t>(java_backend::Call(GetReference(), false, method, args, Kind::Long));
+    return java_call::Call<int64_t>(*this, false, method, args, NullObject);
 }
 
 Result<std::string> JavaObject::CallString(std::string_view method, JavaArgs args) const {
-    if (IsNull()) {
-        return NullObject(method);
-    }
-    return As<std::string>(java_backend::Call(GetReference(), false, method, args, Kind::String));
+    return java_call::Call<std::string>(*this, false, method, args, NullObject);
 }
 
 Result<JavaObject> JavaObject::CallObject(std::string_view method, JavaArgs args) const {
-    if (IsNull()) {
-        return NullObject(method);
-    }
-    Result<Reference> called =
-        As<Reference>(java_backend::Call(GetReference(), false, method, args, Kind::Object));
+    Result<Reference> called = java_call::Call<Reference>(*this, false, method, args, NullObject);
     if (!called) {
         return called.Error();
     }

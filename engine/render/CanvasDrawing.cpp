@@ -53,52 +53,9 @@ void main() {
 }
 )";
 
-Result<GLuint> CompileShader(GLenum stage, const char* body) {
-    const std::string source = std::string("#version 300 es\nprecision mediump float;\n") + body;
-    const GLuint shader = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        std::string log(2048, '\0');
-        GLsizei length = 0;
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), &length, log.data());
-        log.resize(static_cast<size_t>(length));
-        glDeleteShader(shader);
-        return Error("UI shader ({}) does not compile: {}",
-                     stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
-    }
-    return shader;
-}
-
 Result<GlProgram> BuildProgram() {
-    Result<GLuint> vertex = CompileShader(GL_VERTEX_SHADER, UI_VERTEX);
-    if (!vertex) {
-        return vertex.Error();
-    }
-    Result<GLuint> fragment = CompileShader(GL_FRAGMENT_SHADER, UI_FRAGMENT);
-    if (!fragment) {
-        glDeleteShader(*vertex);
-        return fragment.Error();
-    }
-    GlProgram program(glCreateProgram());
-    glAttachShader(program.Get(), *vertex);
-    glAttachShader(program.Get(), *fragment);
-    glLinkProgram(program.Get());
-    glDeleteShader(*vertex);
-    glDeleteShader(*fragment);
-    GLint linked = GL_FALSE;
-    glGetProgramiv(program.Get(), GL_LINK_STATUS, &linked);
-    if (linked != GL_TRUE) {
-        std::string log(2048, '\0');
-        GLsizei length = 0;
-        glGetProgramInfoLog(program.Get(), static_cast<GLsizei>(log.size()), &length, log.data());
-        log.resize(static_cast<size_t>(length));
-        return Error("UI shader program does not link: {}", log);
-    }
-    return program;
+    const std::string header = "#version 300 es\nprecision mediump float;\n";
+    return BuildGlProgram("UI", header + UI_VERTEX, header + UI_FRAGMENT);
 }
 
 const void* OffsetOf(size_t offset) {

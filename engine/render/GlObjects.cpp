@@ -4,7 +4,32 @@
 
 #include <GLES3/gl3.h>
 
+#include <cstddef>
+
 namespace engine {
+
+namespace {
+
+Result<GLuint> CompileShader(GLenum stage, const std::string& source, std::string_view name) {
+    const GLuint shader = glCreateShader(stage);
+    const char* text = source.c_str();
+    glShaderSource(shader, 1, &text, nullptr);
+    glCompileShader(shader);
+    GLint compiled = GL_FALSE;
+    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
+    if (compiled != GL_TRUE) {
+        std::string log(2048, '\0');
+        GLsizei length = 0;
+        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), &length, log.data());
+        log.resize(static_cast<size_t>(length));
+        glDeleteShader(shader);
+        return Error("shader '{}' ({}) does not compile: {}", name,
+                     stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
+    }
+    return shader;
+}
+
+} // namespace
 
 uint32_t CurrentGlGeneration() {
     return GlContext::GetGeneration();
@@ -37,6 +62,36 @@ void DeleteGlObject(GlObjectKind kind, uint32_t name, uint32_t contextGeneration
             glDeleteProgram(name);
             break;
     }
+}
+
+Result<GlProgram> BuildGlProgram(std::string_view name, const std::string& vertexSource,
+                                 const std::string& fragmentSource) {
+    Result<GLuint> vertex = CompileShader(GL_VERTEX_SHADER, vertexSource, name);
+    if (!vertex) {
+        return vertex.Error();
+    }
+    Result<GLuint> fragment = CompileShader(GL_FRAGMENT_SHADER, fragmentSource, name);
+    if (!fragment) {
+        glDeleteShader(*vertex);
+        return fragment.Error();
+    }
+    GlProgram program(glCreateProgram());
+    glAttachShader(program.Get(), *vertex);
+    glAttachShader(program.Get(), *fragment);
+    glLinkProgram(program.Get());
+    // The program keeps what it linked; the shader objects are no longer needed.
+    glDeleteShader(*vertex);
+    glDeleteShader(*fragment);
+    GLint linked = GL_FALSE;
+    glGetProgramiv(program.Get(), GL_LINK_STATUS, &linked);
+    if (linked != GL_TRUE) {
+        std::string log(2048, '\0');
+        GLsizei length = 0;
+        glGetProgramInfoLog(program.Get(), static_cast<GLsizei>(log.size()), &length, log.data());
+        log.resize(static_cast<size_t>(length));
+        return Error("shader program '{}' does not link: {}", name, log);
+    }
+    return program;
 }
 
 } // namespace engine

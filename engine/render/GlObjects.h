@@ -1,6 +1,10 @@
 #pragma once
 
+#include "engine/core/Result.h"
+
 #include <cstdint>
+#include <string>
+#include <string_view>
 #include <utility>
 
 namespace engine {
@@ -78,5 +82,10 @@ using GlFramebuffer = GlObject<GlObjectKind::Framebuffer>;
 using GlRenderbuffer = GlObject<GlObjectKind::Renderbuffer>;
 using GlVertexArray = GlObject<GlObjectKind::VertexArray>;
 using GlProgram = GlObject<GlObjectKind::Program>;
+
+/// Compiles both stages from complete sources (version line included) and links them, in the
+/// current context. The error names the program and carries the driver's log.
+Result<GlProgram> BuildGlProgram(std::string_view name, const std::string& vertexSource,
+                                 const std::string& fragmentSource);
 
 } // namespace engine

@@ -31,58 +31,19 @@ Renderer* currentRenderer = nullptr;
 
 constexpr int SHADOW_TEXTURE_UNIT = 1;
 
-Result<GLuint> CompileShader(GLenum stage, const std::string& source, const char* name) {
-    const GLuint shader = glCreateShader(stage);
-    const char* text = source.c_str();
-    glShaderSource(shader, 1, &text, nullptr);
-    glCompileShader(shader);
-    GLint compiled = GL_FALSE;
-    glGetShaderiv(shader, GL_COMPILE_STATUS, &compiled);
-    if (compiled != GL_TRUE) {
-        std::string log(2048, '\0');
-        GLsizei length = 0;
-        glGetShaderInfoLog(shader, static_cast<GLsizei>(log.size()), &length, log.data());
-        log.resize(static_cast<size_t>(length));
-        glDeleteShader(shader);
-        return Error("shader '{}' ({}) does not compile: {}", name,
-                     stage == GL_VERTEX_SHADER ? "vertex" : "fragment", log);
-    }
-    return shader;
-}
-
 // A linked program and the locations of its uniforms, looked up once each.
 class Program {
 public:
     static Result<Program> Build(const char* name, const char* vertex, const char* fragment,
                                  bool lit) {
         const std::string header = "#version 300 es\nprecision highp float;\n";
-        Result<GLuint> vs = CompileShader(GL_VERTEX_SHADER, header + vertex, name);
-        if (!vs) {
-            return vs.Error();
-        }
-        Result<GLuint> fs = CompileShader(GL_FRAGMENT_SHADER,
-                                          header + (lit ? shaders::LIGHTING : "") + fragment, name);
-        if (!fs) {
-            glDeleteShader(*vs);
-            return fs.Error();
+        Result<GlProgram> built = BuildGlProgram(
+            name, header + vertex, header + (lit ? shaders::LIGHTING : "") + fragment);
+        if (!built) {
+            return built.Error();
         }
         Program program;
-        program._gl = GlProgram(glCreateProgram());
-        glAttachShader(program._gl.Get(), *vs);
-        glAttachShader(program._gl.Get(), *fs);
-        glLinkProgram(program._gl.Get());
-        glDeleteShader(*vs);
-        glDeleteShader(*fs);
-        GLint linked = GL_FALSE;
-        glGetProgramiv(program._gl.Get(), GL_LINK_STATUS, &linked);
-        if (linked != GL_TRUE) {
-            std::string log(2048, '\0');
-            GLsizei length = 0;
-            glGetProgramInfoLog(program._gl.Get(), static_cast<GLsizei>(log.size()), &length,
-                                log.data());
-            log.resize(static_cast<size_t>(length));
-            return Error("shader program '{}' does not link: {}", name, log);
-        }
+        program._gl = std::move(*built);
         return program;
     }
 

@@ -8,13 +8,11 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <csignal>
 #include <cstdlib>
 #include <string>
+
+#include "tests/LeakCheckPause.h"
 
 namespace {
 
@@ -77,22 +75,7 @@ private:
 
 // SDL's D-Bus link and Mesa's X11 driver keep allocations to the end of the process, which the
 // leak checker would report against this test; what the window tests allocate is not checked.
-class LeakCheckPause {
-public:
-#if defined(__SANITIZE_ADDRESS__)
-    LeakCheckPause() {
-        __lsan_disable();
-    }
-
-    ~LeakCheckPause() {
-        __lsan_enable();
-    }
-#else
-    LeakCheckPause() = default;
-#endif
-    LeakCheckPause(const LeakCheckPause&) = delete;
-    LeakCheckPause& operator=(const LeakCheckPause&) = delete;
-};
+using testing_support::LeakCheckPause;
 
 class WindowTest : public testing::Test {
 protected:

@@ -13,15 +13,12 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#if defined(__SANITIZE_ADDRESS__)
-#include <sanitizer/lsan_interface.h>
-#endif
-
 #include <cstdint>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "tests/LeakCheckPause.h"
 #include "tests/velmora/share/ShareTest.h"
 #include "tests/velmora/ui/QuadrantScreenTest.h"
 
@@ -254,22 +251,7 @@ TEST_F(ShareButton, ObjectWithoutAButtonSaysSo) {
 // Mesa's driver, loaded with the GL context into a process that also runs a JVM, keeps a loader
 // allocation that the leak checker (which cannot scan the JVM's thread storage) would report.
 // What the share itself allocates stays checked.
-class LeakCheckPause {
-public:
-#if defined(__SANITIZE_ADDRESS__)
-    LeakCheckPause() {
-        __lsan_disable();
-    }
-
-    ~LeakCheckPause() {
-        __lsan_enable();
-    }
-#else
-    LeakCheckPause() = default;
-#endif
-    LeakCheckPause(const LeakCheckPause&) = delete;
-    LeakCheckPause& operator=(const LeakCheckPause&) = delete;
-};
+using testing_support::LeakCheckPause;
 
 // The default capture reads the renderer's last frame, in a real GL context.
 class ShareButtonOnRenderedScreen : public velmoratest::QuadrantScreenTest {

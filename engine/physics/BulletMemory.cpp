@@ -14,7 +14,7 @@ namespace {
 // Broadphase bounds grow by this much around a moving body (Bullet's default, 0.05, is two grains).
 constexpr float BROADPHASE_MARGIN = 0.005f;
 // Contacts are kept while surfaces are closer than this times a shape's size (default 0.02).
-constexpr float CONTACT_BREAKING_FACTOR = 0.005f;
+constexpr float CONTACT_BREAKING_FACTOR = 0.002f;
 
 // Relaxed: the count is a statistic; nothing else is ordered by it.
 std::atomic<int64_t> liveBlocks{0};

@@ -30,8 +30,8 @@ struct PhysicsSettings {
     /// and holds still like a static body, and the contacts it had keep being reported. It wakes
     /// when a body faster than WakeSpeed touches it, when a static body it may rest on moves or a
     /// body near it goes, or when a system writes its pose or velocity.
-    float SleepSpeed = 0.2f; // units per second
-    float SleepTime = 0.1f;  // seconds
+    float SleepSpeed = 0.5f; // units per second
+    float SleepTime = 0.05f; // seconds
     float WakeSpeed = 1.0f;  // units per second
 
     /// Static bodies with a parent link are grouped into one compound body per cell of this size

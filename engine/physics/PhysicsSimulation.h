@@ -64,7 +64,7 @@ public:
             dependency);
     }
 
-    /// The job that steps this frame (it reads and writes only the physics world).
+    /// The job that steps this frame, if the step runs as one (none: it ran on the main thread).
     const JobHandle& GetStepJob() const { return _step; }
 
     /// The last physics job of this frame: after it, events are ready and components written.

@@ -125,13 +125,16 @@ PhysicsWorld::State::State(const PhysicsSettings& settings)
     detail::SetUpBullet();
     Configuration = std::make_unique<btDefaultCollisionConfiguration>();
     Dispatcher = std::make_unique<btCollisionDispatcher>(Configuration.get());
-    PairCache = detail::CreatePairCache();
+    PairCache = detail::CreatePairCache(*this);
     Broadphase = std::make_unique<btDbvtBroadphase>(PairCache.get());
     Solver = std::make_unique<btSequentialImpulseConstraintSolver>();
     Dynamics = detail::CreateDynamicsWorld(*Dispatcher, *Broadphase, *Solver, *Configuration);
     Dynamics->setGravity(ToBullet(settings.Gravity));
     // Static bodies are sleeping objects whose bounds only change when they are moved.
     Dynamics->setForceUpdateAllAabbs(false);
+    // Bounds of where a body is, not of its whole step: swept bounds make every grain of a falling
+    // stream pair with those above and below it. Our own sweeps keep fast bodies out of fixed ones.
+    Dynamics->getDispatchInfo().m_useContinuous = false;
     btContactSolverInfo& solver = Dynamics->getSolverInfo();
     solver.m_numIterations = std::max(1, settings.SolverIterations);
     solver.m_solverMode |= SOLVER_ENABLE_FRICTION_DIRECTION_CACHING;
@@ -630,6 +633,7 @@ int32_t PhysicsWorld::State::FindOrMakeCell(const detail::CellKey& key,
     detail::ParentGroup& group = groupAt->second;
     if (madeGroup) {
         group.Pose = parentPose;
+        group.StepPose = parentPose;
     }
     Cell& cell = Cells[static_cast<size_t>(index)];
     cell = Cell{};
@@ -703,9 +707,6 @@ void PhysicsWorld::State::RemoveChild(int32_t slot) {
     if (group->second.Cells.empty()) {
         Parents.erase(group);
     }
-    if (cell.Moving) {
-        std::erase(MovingCells, index);
-    }
     cell = Cell{};
     FreeCells.push_back(index);
 }
@@ -728,19 +729,20 @@ void PhysicsWorld::State::MoveParent(Entity parent, const BodyPose& pose) {
         object.getCollisionShape()->getAabb(object.getWorldTransform(), cellLow, cellHigh);
         low.setMin(cellLow);
         high.setMax(cellHigh);
-        // As for a kinematic body: the step derives the cell's velocity from the move.
+        // The cell stays asleep, so Bullet does no work of its own on it; the step before its
+        // solve gives it the velocity of the move (PrepareStep), which carries what rests on it.
         object.setWorldTransform(transform);
-        object.activate(true);
         Dynamics->updateSingleAabb(&object);
         object.getCollisionShape()->getAabb(transform, cellLow, cellHigh);
         low.setMin(cellLow);
         high.setMax(cellHigh);
-        if (!cell.Moving) {
-            cell.Moving = true;
-            MovingCells.push_back(index);
-        }
-        cell.MovedStep = StepCount;
+        cell.Moving = true;
     }
+    if (!group.Moving) {
+        group.Moving = true;
+        MovingParents.push_back(parent);
+    }
+    group.MovedStep = StepCount;
     if (!group.Cells.empty()) {
         PendingWakeBoxes.push_back(ToGlm(low));
         PendingWakeBoxes.push_back(ToGlm(high));

@@ -13,7 +13,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <unordered_map>
 
 namespace engine {
 
@@ -37,63 +36,61 @@ bool IsFinite(const btVector3& v) {
 
 // Slack around the bounds of a body that moved or went, so that bodies resting on it are found.
 constexpr float WAKE_SLACK = 0.01f;
+// A body pressed deeper than this fraction of its inner radius into another is not settled.
+constexpr float SINK_FRACTION = 0.1f;
 
 // [Broadphase pairs]
 
 // Bullet's hashed pair cache finds the pairs of a proxy that goes by visiting every pair, which
-// makes clearing a board of grains quadratic. This one also keeps each proxy's partners, fed by
-// the cache's own add and remove notifications, so a proxy's pairs go in time of its degree.
+// makes clearing a board of grains quadratic. This one also keeps each body's partners (in the
+// body, fed by the cache's own add and remove notifications), so a proxy's pairs go in time of
+// its degree.
 class PartnerTracker final : public btOverlappingPairCallback {
 public:
+    explicit PartnerTracker(PhysicsWorld::State& state)
+        : _state(&state) {}
+
     btBroadphasePair* addOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b) override {
-        _partners[a].push_back(b);
-        _partners[b].push_back(a);
+        _state->PartnersOf(*a).push_back(b);
+        _state->PartnersOf(*b).push_back(a);
         return nullptr;
     }
 
     void* removeOverlappingPair(btBroadphaseProxy* a, btBroadphaseProxy* b,
                                 btDispatcher*) override {
-        Forget(a, b);
-        Forget(b, a);
+        Forget(_state->PartnersOf(*a), b);
+        Forget(_state->PartnersOf(*b), a);
         return nullptr;
     }
 
     void removeOverlappingPairsContainingProxy(btBroadphaseProxy*, btDispatcher*) override {}
 
-    std::vector<btBroadphaseProxy*> TakePartners(btBroadphaseProxy* proxy) const {
-        const auto found = _partners.find(proxy);
-        return found != _partners.end() ? found->second : std::vector<btBroadphaseProxy*>{};
+    std::vector<btBroadphaseProxy*> CopyPartners(const btBroadphaseProxy& proxy) const {
+        return _state->PartnersOf(proxy);
     }
 
 private:
-    void Forget(btBroadphaseProxy* owner, btBroadphaseProxy* partner) {
-        const auto found = _partners.find(owner);
-        if (found == _partners.end()) {
-            return;
-        }
-        std::vector<btBroadphaseProxy*>& list = found->second;
+    static void Forget(std::vector<btBroadphaseProxy*>& list, btBroadphaseProxy* partner) {
         const auto at = std::find(list.begin(), list.end(), partner);
         if (at != list.end()) {
             *at = list.back();
             list.pop_back();
         }
-        if (list.empty()) {
-            _partners.erase(found);
-        }
     }
 
-    std::unordered_map<btBroadphaseProxy*, std::vector<btBroadphaseProxy*>> _partners;
+    PhysicsWorld::State* _state;
 };
 
 class PartneredPairCache final : public btHashedOverlappingPairCache {
 public:
-    PartneredPairCache() {
+    explicit PartneredPairCache(PhysicsWorld::State& state)
+        : _tracker(state) {
         // Public only on the interface.
         static_cast<btOverlappingPairCache*>(this)->setInternalGhostPairCallback(&_tracker);
     }
 
     void cleanProxyFromPairs(btBroadphaseProxy* proxy, btDispatcher* dispatcher) override {
-        for (btBroadphaseProxy* partner : _tracker.TakePartners(proxy)) {
+        for (btBroadphaseProxy* partner : _tracker.CopyPartners(*proxy)) {
             if (btBroadphasePair* pair = findPair(proxy, partner)) {
                 cleanOverlappingPair(*pair, dispatcher);
             }
@@ -102,7 +99,7 @@ public:
 
     void removeOverlappingPairsContainingProxy(btBroadphaseProxy* proxy,
                                                btDispatcher* dispatcher) override {
-        for (btBroadphaseProxy* partner : _tracker.TakePartners(proxy)) {
+        for (btBroadphaseProxy* partner : _tracker.CopyPartners(*proxy)) {
             removeOverlappingPair(proxy, partner, dispatcher);
         }
     }
@@ -262,8 +259,8 @@ void PutToRest(btRigidBody& object) {
 
 namespace detail {
 
-std::unique_ptr<btOverlappingPairCache> CreatePairCache() {
-    return std::make_unique<PartneredPairCache>();
+std::unique_ptr<btOverlappingPairCache> CreatePairCache(PhysicsWorld::State& state) {
+    return std::make_unique<PartneredPairCache>(state);
 }
 
 std::unique_ptr<btDiscreteDynamicsWorld>
@@ -285,6 +282,15 @@ void GetPredictiveManifolds(const btDiscreteDynamicsWorld& world,
 
 } // namespace detail
 
+std::vector<btBroadphaseProxy*>& PhysicsWorld::State::PartnersOf(const btBroadphaseProxy& proxy) {
+    const int32_t user =
+        static_cast<const btCollisionObject*>(proxy.m_clientObject)->getUserIndex();
+    if (user >= 0) {
+        return At(user).Partners;
+    }
+    return Cells[static_cast<size_t>(detail::CellFromUserIndex(user))].Partners;
+}
+
 // [Step]
 
 void PhysicsWorld::Step(float dt) {
@@ -292,8 +298,8 @@ void PhysicsWorld::Step(float dt) {
     state.Collisions.clear();
     state.Triggers.clear();
     state.Moved.clear();
-    state.PrepareStep();
     const float step = std::min(dt, state.Settings.MaxStep);
+    state.PrepareStep(step);
     if (!(step > 0.0f)) {
         return;
     }
@@ -304,7 +310,28 @@ void PhysicsWorld::Step(float dt) {
     state.ApplySleepChanges();
 }
 
-void PhysicsWorld::State::PrepareStep() {
+void PhysicsWorld::State::MoveCellsOf(Entity parent, float dt) {
+    detail::ParentGroup& group = Parents.at(parent);
+    btVector3 linear(0.0f, 0.0f, 0.0f);
+    btVector3 angular(0.0f, 0.0f, 0.0f);
+    if (dt > 0.0f) {
+        const auto toBullet = [](const BodyPose& pose) {
+            const glm::quat q = glm::normalize(pose.Rotation);
+            return btTransform(btQuaternion(q.x, q.y, q.z, q.w), ToBullet(pose.Position));
+        };
+        btTransformUtil::calculateVelocity(toBullet(group.StepPose), toBullet(group.Pose), dt,
+                                           linear, angular);
+    }
+    group.StepPose = group.Pose;
+    for (const int32_t index : group.Cells) {
+        Cell& cell = Cells[static_cast<size_t>(index)];
+        cell.Object->setLinearVelocity(linear);
+        cell.Object->setAngularVelocity(angular);
+        cell.Moving = dt > 0.0f;
+    }
+}
+
+void PhysicsWorld::State::PrepareStep(float dt) {
     RefreshDirtyCells();
     // Kinematic bodies that were not moved since the last step come to rest: the step turned
     // their last move into a velocity, which must not carry on.
@@ -317,14 +344,16 @@ void PhysicsWorld::State::PrepareStep() {
         body.Moving = false;
         return true;
     });
-    std::erase_if(MovingCells, [this](int32_t index) {
-        Cell& cell = Cells[static_cast<size_t>(index)];
-        if (cell.MovedStep == StepCount) {
-            return false;
+    std::erase_if(MovingParents, [this, dt](Entity parent) {
+        const auto found = Parents.find(parent);
+        if (found == Parents.end()) {
+            return true;
         }
-        PutToRest(*cell.Object);
-        cell.Moving = false;
-        return true;
+        detail::ParentGroup& group = found->second;
+        const bool moved = group.MovedStep == StepCount && dt > 0.0f;
+        MoveCellsOf(parent, moved ? dt : 0.0f);
+        group.Moving = moved;
+        return !moved;
     });
     WakePendingBoxes();
 }
@@ -345,7 +374,9 @@ void PhysicsWorld::State::CollectMoved(float dt) {
         const btQuaternion q = transform.getRotation();
         body.Desc.Pose = {ToGlm(transform.getOrigin()), glm::quat(q.w(), q.x(), q.y(), q.z())};
         body.Desc.Speed = {ToGlm(linear), ToGlm(angular)};
+        body.MovedIndex = static_cast<int32_t>(Moved.size());
         Moved.push_back({body.Desc.Owner, body.Desc.Pose, body.Desc.Speed});
+        body.Touching = false;
         body.QuietTime = FastestPointSpeed(body) < Settings.SleepSpeed ? body.QuietTime + dt : 0.0f;
         if (body.QuietTime >= Settings.SleepTime) {
             body.FreezePending = true;
@@ -422,8 +453,11 @@ void PhysicsWorld::State::CollectEvents() {
         }
         Body& bodyA = At(a);
         Body& bodyB = At(b);
-        NoteContactForSleep(bodyA, bodyB);
-        NoteContactForSleep(bodyB, bodyA);
+        NoteContactForSleep(bodyA, bodyB, point.getDistance());
+        NoteContactForSleep(bodyB, bodyA, point.getDistance());
+        if (bodyA.FreezePending && bodyB.FreezePending) {
+            QuietContacts.emplace_back(a, b);
+        }
         const Collider& shapeA = bodyA.Desc.Shape;
         const Collider& shapeB = bodyB.Desc.Shape;
         const bool swap = bodyB.Desc.Owner < bodyA.Desc.Owner;
@@ -441,10 +475,13 @@ void PhysicsWorld::State::CollectEvents() {
     }
 }
 
-void PhysicsWorld::State::NoteContactForSleep(Body& body, const Body& other) {
+void PhysicsWorld::State::NoteContactForSleep(Body& body, const Body& other, float distance) {
     if (body.Kind != BodyKind::Dynamic) {
         return;
     }
+    // Resting on something that holds still, or (see ApplySleepChanges) on quiet bodies that do:
+    // a cluster of slow grains in the air never counts as settled.
+    body.Touching = body.Touching || !IsAwakeDynamic(other);
     const bool otherFast = IsAwakeDynamic(other) && FastestPointSpeed(other) > Settings.WakeSpeed;
     if (body.Asleep) {
         // Something slower than WakeSpeed settles on a sleeper without waking it, unless it is the
@@ -458,7 +495,9 @@ void PhysicsWorld::State::NoteContactForSleep(Body& body, const Body& other) {
         }
         return;
     }
-    if (body.FreezePending && (otherFast || IsMovingFixed(*this, other))) {
+    // Not while it is still being pushed out of what it landed in: it would sleep sunk in.
+    const bool sunk = distance < -SINK_FRACTION * body.Sizes.InnerRadius;
+    if (body.FreezePending && (otherFast || sunk || IsMovingFixed(*this, other))) {
         body.FreezePending = false;
     }
 }
@@ -472,21 +511,46 @@ void PhysicsWorld::State::ApplySleepChanges() {
         }
     }
     WakeRequests.clear();
+    // Quiet bodies that touch each other settle together when one of them rests on something
+    // that holds still: a settled pile falls asleep at once, not a layer at a time.
+    SleepGroups.resize(Bodies.size());
     for (const int32_t slot : FreezeCandidates) {
-        Body& body = At(slot);
-        if (!body.FreezePending) {
-            continue;
-        }
-        body.FreezePending = false;
-        Freeze(slot);
-        // It stopped: the moved list carries the zero velocity out to its component.
-        const auto moved = std::find_if(Moved.begin(), Moved.end(), [&body](const MovedBody& m) {
-            return m.Owner == body.Desc.Owner;
-        });
-        if (moved != Moved.end()) {
-            moved->Speed = {};
+        SleepGroups[static_cast<size_t>(slot)] = slot;
+    }
+    for (const auto& [a, b] : QuietContacts) {
+        if (At(a).FreezePending && At(b).FreezePending) {
+            const int32_t groupA = FindSleepGroup(a);
+            const int32_t groupB = FindSleepGroup(b);
+            SleepGroups[static_cast<size_t>(std::max(groupA, groupB))] = std::min(groupA, groupB);
         }
     }
+    QuietContacts.clear();
+    for (const int32_t slot : FreezeCandidates) {
+        Body& body = At(slot);
+        if (body.FreezePending && body.Touching) {
+            At(FindSleepGroup(slot)).Touching = true;
+        }
+    }
+    for (const int32_t slot : FreezeCandidates) {
+        Body& body = At(slot);
+        const bool settled = body.FreezePending && At(FindSleepGroup(slot)).Touching;
+        body.FreezePending = false;
+        if (!settled) {
+            continue;
+        }
+        Freeze(slot);
+        // It stopped: the moved list carries the zero velocity out to its component.
+        Moved[static_cast<size_t>(body.MovedIndex)].Speed = {};
+    }
+}
+
+int32_t PhysicsWorld::State::FindSleepGroup(int32_t slot) {
+    while (SleepGroups[static_cast<size_t>(slot)] != slot) {
+        int32_t& parent = SleepGroups[static_cast<size_t>(slot)];
+        parent = SleepGroups[static_cast<size_t>(parent)]; // halve the path
+        slot = parent;
+    }
+    return slot;
 }
 
 // [Sleep]

@@ -1,7 +1,6 @@
 #include "engine/physics/StepPhysicsWorldSystem.h"
 
 #include "engine/ecs/World.h"
-#include "engine/jobs/JobSystem.h"
 #include "engine/physics/BuildPhysicsWorldSystem.h"
 
 namespace engine {
@@ -21,13 +20,11 @@ void StepPhysicsWorldSystem::OnCreate(SystemContext& context) {
 }
 
 void StepPhysicsWorldSystem::OnUpdate(SystemContext& context) {
-    PhysicsWorld* physics = &_build->GetPhysicsWorld();
-    const float dt = context.DeltaTime();
-    // The step touches only the physics world, which nothing else uses until the build system
-    // completes this job next frame; the world knows of it, so its sync points wait for it too.
-    const JobHandle step = JobSystem::Schedule([physics, dt]() { physics->Step(dt); });
-    context.GetWorld().RegisterJob(step, {}, {});
-    _build->GetSimulation().SetStepJob(step);
+    // On the main thread, every frame the same thread: a step that hops between workers finds
+    // Bullet's few megabytes cold in every other core's cache and costs half as much again. The
+    // jobs the systems before it scheduled run on the workers meanwhile.
+    _build->GetPhysicsWorld().Step(context.DeltaTime());
+    _build->GetSimulation().SetStepJob({});
 }
 
 } // namespace engine

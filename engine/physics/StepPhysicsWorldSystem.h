@@ -7,11 +7,11 @@ namespace engine {
 
 class BuildPhysicsWorldSystem;
 
-/// Steps the physics world once per frame by the world's delta time, in a job on one worker
-/// thread (Debian's Bullet is single-threaded): the systems after it run beside the step, and
-/// whatever needs its results waits for its job.
+/// Steps the physics world once per frame by the world's delta time, on the main thread (Debian's
+/// Bullet is single-threaded): the jobs that systems scheduled before it run on the workers while
+/// it steps.
 ///
-/// Reads: the frame's delta time. Writes: the physics world (in its job). Records: nothing.
+/// Reads: the frame's delta time. Writes: the physics world. Records: nothing.
 class StepPhysicsWorldSystem final : public System {
 public:
     StepPhysicsWorldSystem();

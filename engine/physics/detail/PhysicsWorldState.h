@@ -20,6 +20,7 @@ class btCollisionShape;
 class btCompoundShape;
 class btDefaultCollisionConfiguration;
 class btOverlappingPairCache;
+struct btBroadphaseProxy;
 class btCollisionDispatcher;
 class btDiscreteDynamicsWorld;
 class btPersistentManifold;
@@ -68,7 +69,7 @@ struct Body {
     ColliderSizes Sizes;
     std::unique_ptr<btRigidBody> Object; // null for children
     SharedShape* Shape = nullptr;
-
+    std::vector<btBroadphaseProxy*> Partners; // the broadphase pairs of its object
     // Children.
     Entity Parent;
     int32_t Cell = -1;
@@ -79,6 +80,8 @@ struct Body {
     int32_t ListIndex = -1; // in the awake or the asleep list
     float QuietTime = 0.0f;
     bool FreezePending = false;
+    bool Touching = false;   // touched a body that holds still during the last step
+    int32_t MovedIndex = -1; // in the last step's moved list
     bool WakePending = false;
 
     // Kinematic bodies.
@@ -112,15 +115,18 @@ struct Cell {
     CellKey Key;
     std::unique_ptr<btCompoundShape> Shape;
     std::unique_ptr<btRigidBody> Object;
-    std::vector<int32_t> Children; // body slots by child index in the compound
-    bool Dirty = false;            // children changed: bounds to refresh before the step
-    bool Moving = false;
-    uint32_t MovedStep = 0;
+    std::vector<int32_t> Children;            // body slots by child index in the compound
+    std::vector<btBroadphaseProxy*> Partners; // the broadphase pairs of its object
+    bool Dirty = false;                       // children changed: bounds to refresh before the step
+    bool Moving = false;                      // its parent moved since the last step
 };
 
 struct ParentGroup {
-    BodyPose Pose;
+    BodyPose Pose;     // where the parent is now
+    BodyPose StepPose; // where it was at the last step: the cells' velocity spans the two
     std::vector<int32_t> Cells;
+    bool Moving = false;
+    uint32_t MovedStep = 0;
 };
 
 // User index of a cell's collision object (roots use their body slot).
@@ -168,11 +174,13 @@ struct PhysicsWorld::State {
     std::unordered_map<detail::CellKey, int32_t, detail::CellKeyHash> CellByKey;
     std::unordered_map<Entity, detail::ParentGroup> Parents;
     std::vector<int32_t> DirtyCells;
-    std::vector<int32_t> MovingCells;
+    std::vector<Entity> MovingParents;
 
     // [Sleep]
     std::vector<glm::vec3> PendingWakeBoxes; // low, high pairs of bodies that went
     std::vector<int32_t> FreezeCandidates;
+    std::vector<std::pair<int32_t, int32_t>> QuietContacts; // candidates touching candidates
+    std::vector<int32_t> SleepGroups; // union-find parents by slot, for the candidates
     std::vector<int32_t> WakeRequests;
     std::vector<const btPersistentManifold*> Predictive;
 
@@ -205,7 +213,8 @@ struct PhysicsWorld::State {
     void Wake(int32_t slot);
     void WakePendingBoxes();
     void QueueWakeAround(const btRigidBody& object);
-    void NoteContactForSleep(detail::Body& body, const detail::Body& other);
+    void NoteContactForSleep(detail::Body& body, const detail::Body& other, float distance);
+    int32_t FindSleepGroup(int32_t slot);
 
     // Cells (PhysicsWorld.cpp).
     int32_t FindOrMakeCell(const detail::CellKey& key, const BodyPose& parentPose);
@@ -215,8 +224,12 @@ struct PhysicsWorld::State {
     void RefreshDirtyCells();
     detail::CellKey KeyFor(Entity parent, const BodyDesc& desc) const;
 
+    // The partners of a proxy's object (PhysicsWorldStep.cpp).
+    std::vector<btBroadphaseProxy*>& PartnersOf(const btBroadphaseProxy& proxy);
+
     // Step (PhysicsWorldStep.cpp).
-    void PrepareStep();
+    void PrepareStep(float dt);
+    void MoveCellsOf(Entity parent, float dt);
     void CollectMoved(float dt);
     void CollectEvents();
     void ApplySleepChanges();
@@ -226,7 +239,7 @@ namespace detail {
 
 /// A broadphase pair cache that removes a proxy's pairs in time of its degree (made in
 /// PhysicsWorldStep.cpp).
-std::unique_ptr<btOverlappingPairCache> CreatePairCache();
+std::unique_ptr<btOverlappingPairCache> CreatePairCache(PhysicsWorld::State& state);
 
 /// Bullet's dynamics world with continuous collision against fixed bodies only (made in
 /// PhysicsWorldStep.cpp): falling grains cannot pass through the paper, and the stream does not

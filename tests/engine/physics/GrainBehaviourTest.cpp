@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 #include <string>
 
 #include "PhysicsTestWorld.h"
@@ -153,21 +154,32 @@ TEST_F(Pile, ASettledHeapFallsAsleepAndWakesWhereAGrainLands) {
     RunFrames(180);
     const engine::PhysicsStats settled = Physics().GetStats();
     EXPECT_GE(settled.SleepingBodies, settled.DynamicBodies * 9 / 10);
-    const std::vector<float> before = RingHeights();
+    const float top = RingHeights()[0];
+    std::vector<Entity> sleepers;
+    for (const Entity grain : _grains) {
+        if (Physics().IsSleeping(Physics().FindBody(grain))) {
+            sleepers.push_back(grain);
+        }
+    }
     const Entity late = engine::MakeGrain(world, {{0.0f, 2.0f, 0.0f}});
-    int fewestAsleep = settled.SleepingBodies;
+    std::set<Entity> woken;
     for (int frame = 0; frame < 60; ++frame) {
         RunFrames(1);
-        fewestAsleep = std::min(fewestAsleep, Physics().GetStats().SleepingBodies);
+        for (const Entity grain : sleepers) {
+            if (!Physics().IsSleeping(Physics().FindBody(grain))) {
+                woken.insert(grain);
+            }
+        }
     }
     // The landing woke the grains it hit, and only a few: the heap is not one sleeping island.
-    EXPECT_LT(fewestAsleep, settled.SleepingBodies);
-    EXPECT_GT(fewestAsleep, settled.SleepingBodies - 100);
-    // Quiet again afterwards.
-    EXPECT_GE(Physics().GetStats().SleepingBodies, settled.SleepingBodies);
+    EXPECT_FALSE(woken.empty());
+    EXPECT_LT(woken.size(), 50u);
+    for (const Entity grain : woken) {
+        EXPECT_TRUE(Physics().IsSleeping(Physics().FindBody(grain))) << "asleep again";
+    }
     // The late grain came to rest on the heap, not inside it.
     const float lateY = world.Get<const engine::Position>(late).Value.y;
-    EXPECT_GT(lateY, before[0] - 4.0f * HALF);
+    EXPECT_GT(lateY, top - 4.0f * HALF);
 }
 
 } // namespace

@@ -4,10 +4,10 @@
 #include "engine/ecs/ChunkView.h"
 #include "engine/ecs/EntityMarks.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/EndFramePhysicsSystem.h"
 #include "engine/physics/ExportPhysicsWorldSystem.h"
 #include "engine/physics/GravityFactor.h"
 #include "engine/physics/PhysicsDamping.h"
+#include "engine/physics/PhysicsFrameEndSystem.h"
 #include "engine/physics/PhysicsMass.h"
 #include "engine/physics/StepPhysicsWorldSystem.h"
 #include "engine/physics/Velocity.h"
@@ -203,7 +203,7 @@ void CreatePhysicsSystems(World& world) {
     world.GetOrCreateSystem<BuildPhysicsWorldSystem>();
     world.GetOrCreateSystem<StepPhysicsWorldSystem>();
     world.GetOrCreateSystem<ExportPhysicsWorldSystem>();
-    world.GetOrCreateSystem<EndFramePhysicsSystem>();
+    world.GetOrCreateSystem<PhysicsFrameEndSystem>();
 }
 
 BuildPhysicsWorldSystem::BuildPhysicsWorldSystem(const PhysicsSettings& settings)

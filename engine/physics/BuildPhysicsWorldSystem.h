@@ -15,7 +15,7 @@
 namespace engine {
 
 /// Keeps a persistent physics world in step with the entity world, first of the physics systems
-/// (then StepPhysicsWorldSystem, ExportPhysicsWorldSystem, EndFramePhysicsSystem; making any of
+/// (then StepPhysicsWorldSystem, ExportPhysicsWorldSystem, PhysicsFrameEndSystem; making any of
 /// them makes all four). A body appears when an entity gets a Collider and goes when it loses it,
 /// is disabled or is destroyed; it is dynamic while the entity has a Velocity, static without
 /// one, and a child of its parent's compound cells when it is static with a Parent. Only what

@@ -17,7 +17,7 @@ namespace engine {
 /// events. Owned by the build system, reached through StepPhysicsWorldSystem::GetSimulation.
 ///
 /// Events are readable from the end-of-frame physics system's update until the next frame's
-/// build system: a system that updates after EndFramePhysicsSystem schedules a job over them
+/// build system: a system that updates after PhysicsFrameEndSystem schedules a job over them
 /// (ScheduleCollisionEventJob), or reads them on the main thread. Their order is the physics
 /// world's (deterministic for a fixed seed and delta time, whatever the thread count).
 class PhysicsSimulation {
@@ -38,7 +38,7 @@ public:
     std::span<const TriggerEvent> GetTriggerEvents();
 
     /// Schedules fn(const CollisionEvent&) over this step's collision events, in order, on one
-    /// worker thread, after dependency and after the step. Update after EndFramePhysicsSystem.
+    /// worker thread, after dependency and after the step. Update after PhysicsFrameEndSystem.
     template <class Fn>
     JobHandle ScheduleCollisionEventJob(Fn fn, const JobHandle& dependency = {}) {
         const PhysicsWorld* world = _world;

@@ -139,9 +139,9 @@ private:
 /// then notifies every subscriber in subscription order; setting the same value does nothing. A
 /// new subscriber receives the current value at once. Main thread only.
 template <class T>
-class ReactiveProperty final : public Observable<T> {
+class ObservableProperty final : public Observable<T> {
 public:
-    explicit ReactiveProperty(T initial = T{})
+    explicit ObservableProperty(T initial = T{})
         : _value(std::move(initial)) {}
 
     const T& GetValue() const { return _value; }

@@ -19,7 +19,7 @@ namespace engine {
 
 namespace {
 
-static_assert(std::is_standard_layout_v<UiVertex>); // attribute offsets come from offsetof
+static_assert(std::is_standard_layout_v<UiMeshVertex>); // attribute offsets come from offsetof
 
 constexpr const char* SYSTEM_FONT_FILE = "/usr/share/fonts/truetype/dejavu/DejaVuSans-Bold.ttf";
 
@@ -29,7 +29,7 @@ constexpr GLuint ATTRIBUTE_UV = 2;
 
 // The vertex colour is final (graphic colour, tint and group alpha); the texture is a picture or
 // a glyph atlas (white with coverage in alpha), so one multiply serves both.
-constexpr const char* UI_VERTEX = R"(
+constexpr const char* UI_MESH_VERTEX = R"(
 layout(location = 0) in vec3 a_position;
 layout(location = 1) in vec4 a_color;
 layout(location = 2) in vec2 a_uv;
@@ -55,25 +55,25 @@ void main() {
 
 Result<GlProgram> BuildProgram() {
     const std::string header = "#version 300 es\nprecision mediump float;\n";
-    return BuildGlProgram("UI", header + UI_VERTEX, header + UI_FRAGMENT);
+    return BuildGlProgram("UI", header + UI_MESH_VERTEX, header + UI_FRAGMENT);
 }
 
 const void* OffsetOf(size_t offset) {
     return reinterpret_cast<const void*>(offset);
 }
 
-// The vertex array reads UiVertex as it is: position, 8-bit colour, first texture coordinate.
+// The vertex array reads UiMeshVertex as it is: position, 8-bit colour, first texture coordinate.
 void DescribeVertices() {
-    const auto stride = static_cast<GLsizei>(sizeof(UiVertex));
+    const auto stride = static_cast<GLsizei>(sizeof(UiMeshVertex));
     glEnableVertexAttribArray(ATTRIBUTE_POSITION);
     glVertexAttribPointer(ATTRIBUTE_POSITION, 3, GL_FLOAT, GL_FALSE, stride,
-                          OffsetOf(offsetof(UiVertex, Position)));
+                          OffsetOf(offsetof(UiMeshVertex, Position)));
     glEnableVertexAttribArray(ATTRIBUTE_COLOR);
     glVertexAttribPointer(ATTRIBUTE_COLOR, 4, GL_UNSIGNED_BYTE, GL_TRUE, stride,
-                          OffsetOf(offsetof(UiVertex, Color)));
+                          OffsetOf(offsetof(UiMeshVertex, Color)));
     glEnableVertexAttribArray(ATTRIBUTE_UV);
     glVertexAttribPointer(ATTRIBUTE_UV, 2, GL_FLOAT, GL_FALSE, stride,
-                          OffsetOf(offsetof(UiVertex, Uv0)));
+                          OffsetOf(offsetof(UiMeshVertex, Uv0)));
 }
 
 std::unique_ptr<UiFontSet> LoadDefaultFonts(UiTextureRegistry& textures) {
@@ -160,7 +160,7 @@ void CanvasDrawing::Draw(RenderTarget& target, FrameStats& stats) {
                            glm::value_ptr(list.ViewProjection));
         glBindBuffer(GL_ARRAY_BUFFER, _vertexBuffer.Get());
         glBufferData(GL_ARRAY_BUFFER,
-                     static_cast<GLsizeiptr>(list.Vertices.size() * sizeof(UiVertex)),
+                     static_cast<GLsizeiptr>(list.Vertices.size() * sizeof(UiMeshVertex)),
                      list.Vertices.data(), GL_STREAM_DRAW);
         glBufferData(GL_ELEMENT_ARRAY_BUFFER,
                      static_cast<GLsizeiptr>(list.Indices.size() * sizeof(uint32_t)),

@@ -3,7 +3,7 @@
 #include "engine/input/Input.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/CanvasFit.h"
 #include "engine/ui/UiRect.h"
 
 #include <glm/geometric.hpp>
@@ -95,7 +95,7 @@ UiRect& Canvas::GetUiRect() const {
 }
 
 float Canvas::ComputeScaleFactor(glm::vec2 screenSize) const {
-    const CanvasScaler* scaler = GetSceneObject().GetComponent<CanvasScaler>();
+    const CanvasFit* scaler = GetSceneObject().GetComponent<CanvasFit>();
     const float factor = scaler != nullptr && scaler->IsEnabled()
                              ? scaler->ComputeScaleFactor(screenSize)
                              : _scaleFactor;

@@ -23,7 +23,7 @@ enum class CanvasRenderMode {
 
 /// The root of a UI hierarchy: the rects below its own UI rect are drawn and hit-tested through
 /// it. A root canvas in a screen mode covers the screen: its rect is sized to the screen divided by
-/// the scale factor (from a CanvasScaler on the same object, when there is one), so children lay
+/// the scale factor (from a CanvasFit on the same object, when there is one), so children lay
 /// out in canvas units. A canvas below another canvas is nested and follows its root. Main thread.
 class Canvas final : public Component {
 public:
@@ -57,7 +57,7 @@ public:
     /// root; a world canvas answers 1).
     float GetScaleFactor() const;
 
-    /// The factor used when the object has no enabled CanvasScaler; non-positive values count as 1.
+    /// The factor used when the object has no enabled CanvasFit; non-positive values count as 1.
     void SetScaleFactor(float scaleFactor) { _scaleFactor = scaleFactor; }
 
     /// No canvas lies above this one.

@@ -35,7 +35,7 @@ void AppendGraphic(CanvasDrawList& list, const Graphic& graphic, const UiRect& r
     const glm::mat4 toWorld = rect.GetLocalToWorld();
     const glm::mat3 turn(toWorld);
     const auto base = static_cast<uint32_t>(list.Vertices.size());
-    for (UiVertex vertex : mesh.Vertices) {
+    for (UiMeshVertex vertex : mesh.Vertices) {
         vertex.Position = glm::vec3(toWorld * glm::vec4(vertex.Position, 1.0f));
         vertex.Color = ToColor32(ToFloatColor(vertex.Color) * multiplier);
         vertex.Normal = glm::normalize(turn * vertex.Normal);

@@ -25,7 +25,7 @@ struct CanvasDrawList {
     Canvas* Source = nullptr; // good until the end of the frame
     CanvasRenderMode RenderMode = CanvasRenderMode::ScreenOverlay;
     glm::mat4 ViewProjection{1.0f}; // world to clip: screen pixels for overlays, else the camera's
-    std::vector<UiVertex> Vertices;
+    std::vector<UiMeshVertex> Vertices;
     std::vector<uint32_t> Indices;
     std::vector<UiDrawBatch> Batches; // neighbours with the same texture share a batch
 };

@@ -74,7 +74,7 @@ void Graphic::OnUpdate() {
 void AddRectQuad(UiMesh& mesh, const FloatRect& rect, glm::u8vec4 color) {
     const auto base = static_cast<uint32_t>(mesh.Vertices.size());
     const auto corner = [&](float x, float y, float u, float v) {
-        UiVertex vertex;
+        UiMeshVertex vertex;
         vertex.Position = {x, y, 0.0f};
         vertex.Color = color;
         vertex.Uv0 = {u, v};

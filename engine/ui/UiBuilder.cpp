@@ -3,7 +3,7 @@
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Button.h"
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/CanvasFit.h"
 #include "engine/ui/UiImage.h"
 #include "engine/ui/UiRect.h"
 
@@ -25,7 +25,7 @@ Canvas& CreateCanvas(Scene& scene, std::string name, const CanvasOptions& option
     rect.SizeDelta = options.ReferenceResolution;
     Canvas& canvas = object.AddComponent<Canvas>(options.RenderMode);
     canvas.SortOrder = options.SortOrder;
-    CanvasScaler& scaler = object.AddComponent<CanvasScaler>();
+    CanvasFit& scaler = object.AddComponent<CanvasFit>();
     scaler.ReferenceResolution = options.ReferenceResolution;
     scaler.MatchWidthOrHeight = options.MatchWidthOrHeight;
     canvas.Refresh();

@@ -75,7 +75,7 @@ void AddGlyphQuad(UiMesh& mesh, const UiGlyph& glyph, glm::vec2 pen, float scale
     const glm::vec2 max = pen + glyph.QuadMax * scale;
     const auto base = static_cast<uint32_t>(mesh.Vertices.size());
     const auto corner = [&](float x, float y, float u, float v) {
-        UiVertex vertex;
+        UiMeshVertex vertex;
         vertex.Position = {x, y, 0.0f};
         vertex.Color = color;
         vertex.Uv0 = {u, v};

@@ -26,5 +26,5 @@ private:
     void OnButtonClicked(ColorButton& button);
     void Repaint();
 
-    engine::ReactiveProperty<int32_t> _Index{0};
+    engine::ObservableProperty<int32_t> _Index{0};
 };

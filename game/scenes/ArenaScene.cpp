@@ -2,8 +2,8 @@
 
 #include "engine/ecs/EntityWorldHost.h"
 #include "engine/physics/BuildPhysicsWorldSystem.h"
-#include "engine/physics/EndFramePhysicsSystem.h"
 #include "engine/physics/ExportPhysicsWorldSystem.h"
+#include "engine/physics/PhysicsFrameEndSystem.h"
 #include "engine/physics/StepPhysicsWorldSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshDrawer.h"
@@ -79,7 +79,7 @@ void BuildArenaScene(engine::Scene& scene, StagesAsset& stages) {
                 world.GetOrCreateSystem<engine::BuildPhysicsWorldSystem>();
                 world.GetOrCreateSystem<engine::StepPhysicsWorldSystem>();
                 world.GetOrCreateSystem<engine::ExportPhysicsWorldSystem>();
-                world.GetOrCreateSystem<engine::EndFramePhysicsSystem>();
+                world.GetOrCreateSystem<engine::PhysicsFrameEndSystem>();
                 world.CreateSystem<ItemTriggerSystem>();
                 world.CreateSystem<PhysicsFixXZSystem>();
                 world.CreateSystem<PlayerInputSystem>();

@@ -2,9 +2,9 @@
 
 #include "engine/ecs/EntityWorldHost.h"
 #include "engine/physics/BuildPhysicsWorldSystem.h"
-#include "engine/physics/EndFramePhysicsSystem.h"
 #include "engine/physics/ExportPhysicsWorldSystem.h"
 #include "engine/physics/GrainBody.h"
+#include "engine/physics/PhysicsFrameEndSystem.h"
 #include "engine/physics/PhysicsSceneHost.h"
 #include "engine/physics/SceneCollider.h"
 #include "engine/physics/StepPhysicsWorldSystem.h"
@@ -77,7 +77,7 @@ void AddGameSystems(engine::World& world) {
     world.GetOrCreateSystem<engine::BuildPhysicsWorldSystem>();
     world.GetOrCreateSystem<engine::StepPhysicsWorldSystem>();
     world.GetOrCreateSystem<engine::ExportPhysicsWorldSystem>();
-    world.GetOrCreateSystem<engine::EndFramePhysicsSystem>();
+    world.GetOrCreateSystem<engine::PhysicsFrameEndSystem>();
     world.CreateSystem<PaperTriggerSystem>();
     world.CreateSystem<ItemTriggerSystem>();
     world.CreateSystem<PhysicsFixXZSystem>();

@@ -1,7 +1,7 @@
 #include "game/simulation/ItemTriggerSystem.h"
 
 #include "engine/physics/BuildPhysicsWorldSystem.h"
-#include "engine/physics/EndFramePhysicsSystem.h"
+#include "engine/physics/PhysicsFrameEndSystem.h"
 #include "engine/physics/StepPhysicsWorldSystem.h"
 
 void ItemTriggerSystemJub::Execute(const engine::TriggerEvent& trigger) const {
@@ -18,7 +18,7 @@ void ItemTriggerSystemJub::Execute(const engine::TriggerEvent& trigger) const {
 }
 
 ItemTriggerSystem::ItemTriggerSystem() {
-    UpdateAfter<engine::EndFramePhysicsSystem>();
+    UpdateAfter<engine::PhysicsFrameEndSystem>();
     SetAlwaysUpdate(true); // it selects nothing: its work comes from the events
 }
 

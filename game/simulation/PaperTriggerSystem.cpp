@@ -2,7 +2,7 @@
 
 #include "engine/input/Input.h"
 #include "engine/physics/BuildPhysicsWorldSystem.h"
-#include "engine/physics/EndFramePhysicsSystem.h"
+#include "engine/physics/PhysicsFrameEndSystem.h"
 #include "engine/physics/StepPhysicsWorldSystem.h"
 #include "engine/physics/Velocity.h"
 #include "engine/transforms/LocalToParent.h"
@@ -49,7 +49,7 @@ void PaperCollisionJob::Kuttuku(engine::Entity grain, engine::Entity paper) cons
 }
 
 PaperTriggerSystem::PaperTriggerSystem() {
-    UpdateAfter<engine::EndFramePhysicsSystem>();
+    UpdateAfter<engine::PhysicsFrameEndSystem>();
     SetAlwaysUpdate(true); // it selects nothing: its work comes from the events
 }
 

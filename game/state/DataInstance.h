@@ -18,14 +18,14 @@ class DataInstance final : public SingletonComponent<DataInstance> {
 public:
     StagesAsset* Stages = nullptr; // the stage list, set when the scene is built
 
-    int32_t ColorIndex = 0;                         // selected sand colour
-    engine::ReactiveProperty<bool> _NeedInit{true}; // the stage must be (re)built
-    bool Emit = false;                              // sand flows from EmmitPoint
-    float MoveX = 0.0f;                             // last horizontal drag delta, -1 to 1
-    float MoveY = 0.0f;                             // last vertical drag delta, -1 to 1
-    glm::vec3 EmmitPoint{0.0f};                     // world point sand pours from
-    bool EmmitPointInit = false;                    // a new stroke starts at EmmitPoint
-    float EndInterp = 0.0f;                         // 0 playing, 1 ended view
+    int32_t ColorIndex = 0;                           // selected sand colour
+    engine::ObservableProperty<bool> _NeedInit{true}; // the stage must be (re)built
+    bool Emit = false;                                // sand flows from EmmitPoint
+    float MoveX = 0.0f;                               // last horizontal drag delta, -1 to 1
+    float MoveY = 0.0f;                               // last vertical drag delta, -1 to 1
+    glm::vec3 EmmitPoint{0.0f};                       // world point sand pours from
+    bool EmmitPointInit = false;                      // a new stroke starts at EmmitPoint
+    float EndInterp = 0.0f;                           // 0 playing, 1 ended view
 
     /// The current stage. No range check of its own: the stage index always is in range.
     const DataAsset& Data() const { return *Stages->Stages[StageIndex]; }
@@ -36,13 +36,13 @@ public:
 
     void SetNeedInit(bool value) { _NeedInit.SetValue(value); }
 
-    engine::ReactiveProperty<bool>& OnInitAsObservable() { return _NeedInit; }
+    engine::ObservableProperty<bool>& OnInitAsObservable() { return _NeedInit; }
 
     bool End() const { return _End.GetValue(); }
 
     void SetEnd(bool value) { _End.SetValue(value); }
 
-    engine::ReactiveProperty<bool>& OnChangeEndAsObservable() { return _End; }
+    engine::ObservableProperty<bool>& OnChangeEndAsObservable() { return _End; }
 
     void OnToggleEmit() { Emit = !Emit; }
 
@@ -62,5 +62,5 @@ public:
 
 private:
     int32_t StageIndex = 0;
-    engine::ReactiveProperty<bool> _End{false};
+    engine::ObservableProperty<bool> _End{false};
 };

@@ -12,8 +12,8 @@ namespace {
 // Degrees to radians as single-precision data has always been converted.
 constexpr float DEGREES_TO_RADIANS = 0.017453292f;
 
-engine::UiVertex MakeVertex(glm::vec2 position, glm::vec2 uv, glm::u8vec4 color) {
-    engine::UiVertex vertex; // tangent and the spare texture channels as the UI's default
+engine::UiMeshVertex MakeVertex(glm::vec2 position, glm::vec2 uv, glm::u8vec4 color) {
+    engine::UiMeshVertex vertex; // tangent and the spare texture channels as the UI's default
     vertex.Position = {position, 0.0f};
     vertex.Normal = {0.0f, 0.0f, 1.0f};
     vertex.Color = color;
@@ -46,7 +46,7 @@ void RoundRect::OnPopulateMesh(engine::UiMesh& mesh) const {
     const glm::vec2 radiusUV(tx, ty);
     const glm::u8vec4 color = engine::ToColor32(GetColor());
 
-    std::vector<engine::UiVertex> vertexes;
+    std::vector<engine::UiMeshVertex> vertexes;
     std::vector<uint32_t> indexes;
     CreateRect(vertexes, indexes, color, {xMin + r, yMin}, {xMax - r, yMin + r}, {tx, 0.0f},
                {1.0f - tx, ty});
@@ -71,9 +71,9 @@ void RoundRect::OnPopulateMesh(engine::UiMesh& mesh) const {
     mesh.AddIndexedTriangles(vertexes, indexes);
 }
 
-void RoundRect::CreateRect(std::vector<engine::UiVertex>& vertexes, std::vector<uint32_t>& indexes,
-                           glm::u8vec4 color, glm::vec2 leftBottom, glm::vec2 rightTop,
-                           glm::vec2 leftBottomUV, glm::vec2 rightTopUV) {
+void RoundRect::CreateRect(std::vector<engine::UiMeshVertex>& vertexes,
+                           std::vector<uint32_t>& indexes, glm::u8vec4 color, glm::vec2 leftBottom,
+                           glm::vec2 rightTop, glm::vec2 leftBottomUV, glm::vec2 rightTopUV) {
     const auto b = static_cast<uint32_t>(vertexes.size());
     for (const uint32_t offset : {0u, 1u, 2u, 2u, 1u, 3u}) {
         indexes.push_back(b + offset);
@@ -86,10 +86,10 @@ void RoundRect::CreateRect(std::vector<engine::UiVertex>& vertexes, std::vector<
     vertexes.push_back(MakeVertex(rightTop, rightTopUV, color));
 }
 
-void RoundRect::CreateArc(std::vector<engine::UiVertex>& vertexes, std::vector<uint32_t>& indexes,
-                          glm::u8vec4 color, glm::vec2 center, float radius, float startDegree,
-                          float endDegree, int32_t countSplit, glm::vec2 centerUV,
-                          glm::vec2 radiusUV) {
+void RoundRect::CreateArc(std::vector<engine::UiMeshVertex>& vertexes,
+                          std::vector<uint32_t>& indexes, glm::u8vec4 color, glm::vec2 center,
+                          float radius, float startDegree, float endDegree, int32_t countSplit,
+                          glm::vec2 centerUV, glm::vec2 radiusUV) {
     const auto b = static_cast<uint32_t>(vertexes.size());
     vertexes.push_back(MakeVertex(center, centerUV, color));
     if (countSplit >= 0) {

@@ -33,15 +33,15 @@ protected:
 
 private:
     // Appends one axis-aligned quad: two counter-clockwise triangles.
-    static void CreateRect(std::vector<engine::UiVertex>& vertexes, std::vector<uint32_t>& indexes,
-                           glm::u8vec4 color, glm::vec2 leftBottom, glm::vec2 rightTop,
-                           glm::vec2 leftBottomUV, glm::vec2 rightTopUV);
+    static void CreateRect(std::vector<engine::UiMeshVertex>& vertexes,
+                           std::vector<uint32_t>& indexes, glm::u8vec4 color, glm::vec2 leftBottom,
+                           glm::vec2 rightTop, glm::vec2 leftBottomUV, glm::vec2 rightTopUV);
 
     // Appends one fan from startDegree to endDegree (counter-clockwise from +x).
-    static void CreateArc(std::vector<engine::UiVertex>& vertexes, std::vector<uint32_t>& indexes,
-                          glm::u8vec4 color, glm::vec2 center, float radius, float startDegree,
-                          float endDegree, int32_t countSplit, glm::vec2 centerUV,
-                          glm::vec2 radiusUV);
+    static void CreateArc(std::vector<engine::UiMeshVertex>& vertexes,
+                          std::vector<uint32_t>& indexes, glm::u8vec4 color, glm::vec2 center,
+                          float radius, float startDegree, float endDegree, int32_t countSplit,
+                          glm::vec2 centerUV, glm::vec2 radiusUV);
 
     engine::UiTexture _mainTexture;
 };

@@ -1,8 +1,8 @@
 #include "engine/ecs/System.h"
 #include "engine/jobs/JobSystem.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/EndFramePhysicsSystem.h"
 #include "engine/physics/GrainScene.h"
+#include "engine/physics/PhysicsFrameEndSystem.h"
 #include "engine/physics/Velocity.h"
 #include "engine/transforms/Pose.h"
 #include "engine/transforms/Position.h"
@@ -54,7 +54,7 @@ public:
     explicit EventReaderSystem(std::shared_ptr<SeenEvents> seen, const int* frame)
         : _seen(std::move(seen))
         , _frame(frame) {
-        UpdateAfter<engine::EndFramePhysicsSystem>();
+        UpdateAfter<engine::PhysicsFrameEndSystem>();
         SetAlwaysUpdate(true);
     }
 

@@ -10,8 +10,8 @@
 
 namespace {
 
-TEST(ReactiveProperty, NotifiesChangesInSubscriptionOrderAndSkipsSameValue) {
-    engine::ReactiveProperty<int> property(1);
+TEST(ObservableProperty, NotifiesChangesInSubscriptionOrderAndSkipsSameValue) {
+    engine::ObservableProperty<int> property(1);
     std::vector<std::string> calls;
     auto first = property.Subscribe([&](int v) { calls.push_back("a" + std::to_string(v)); });
     auto second = property.Subscribe([&](int v) { calls.push_back("b" + std::to_string(v)); });
@@ -21,16 +21,16 @@ TEST(ReactiveProperty, NotifiesChangesInSubscriptionOrderAndSkipsSameValue) {
     EXPECT_EQ(calls, (std::vector<std::string>{"a1", "b1", "a2", "b2"}));
 }
 
-TEST(ReactiveProperty, SubscriberSeesTheStoredValueWhenNotified) {
-    engine::ReactiveProperty<bool> property(false);
+TEST(ObservableProperty, SubscriberSeesTheStoredValueWhenNotified) {
+    engine::ObservableProperty<bool> property(false);
     bool seenInside = false;
     auto subscription = property.Subscribe([&](bool) { seenInside = property.GetValue(); });
     property.SetValue(true);
     EXPECT_TRUE(seenInside);
 }
 
-TEST(ReactiveProperty, UnsubscribingDuringNotificationSkipsNoOneElse) {
-    engine::ReactiveProperty<int> property(0);
+TEST(ObservableProperty, UnsubscribingDuringNotificationSkipsNoOneElse) {
+    engine::ObservableProperty<int> property(0);
     std::vector<std::string> calls;
     engine::SubscriptionPtr<int> second;
     auto first = property.Subscribe([&](int v) {
@@ -55,8 +55,8 @@ TEST(ReactiveProperty, UnsubscribingDuringNotificationSkipsNoOneElse) {
     EXPECT_EQ(property.SubscriberCount(), 2);
 }
 
-TEST(ReactiveProperty, SubscribingDuringNotificationJoinsWithTheCurrentValue) {
-    engine::ReactiveProperty<int> property(0);
+TEST(ObservableProperty, SubscribingDuringNotificationJoinsWithTheCurrentValue) {
+    engine::ObservableProperty<int> property(0);
     std::vector<int> late;
     std::vector<engine::SubscriptionPtr<int>> keep;
     keep.push_back(property.Subscribe([&](int v) {
@@ -82,7 +82,7 @@ TEST(ClickStream, PublishesToEverySubscriberUntilDisposed) {
 
 class Listener : public engine::Component {
 public:
-    explicit Listener(engine::ReactiveProperty<int>& property)
+    explicit Listener(engine::ObservableProperty<int>& property)
         : _property(property) {}
 
     int Received = 0;
@@ -93,11 +93,11 @@ protected:
     }
 
 private:
-    engine::ReactiveProperty<int>& _property;
+    engine::ObservableProperty<int>& _property;
 };
 
 TEST(SubscribeWhileAlive, SubscriptionEndsWithItsOwner) {
-    engine::ReactiveProperty<int> property(0);
+    engine::ObservableProperty<int> property(0);
     engine::Scene& scene = engine::SceneRegistry::Get().OpenEmpty("test");
     engine::SceneObject& object = scene.CreateObject("listener");
     Listener& listener = object.AddComponent<Listener>(property);
@@ -123,7 +123,7 @@ TEST(SubscribeWhileAlive, SubscriptionEndsWithItsOwner) {
 }
 
 TEST(SubscribeWhileAlive, PropertyMayDieBeforeItsSubscribers) {
-    auto property = std::make_unique<engine::ReactiveProperty<int>>(0);
+    auto property = std::make_unique<engine::ObservableProperty<int>>(0);
     auto subscription = property->Subscribe([](int) {});
     property.reset();
     // Under AddressSanitizer a subscription that still pointed at the property fails here.

@@ -1,6 +1,6 @@
 #include "engine/ui/Canvas.h"
 
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/CanvasFit.h"
 #include "engine/ui/CanvasUpdate.h"
 
 #include <gtest/gtest.h>

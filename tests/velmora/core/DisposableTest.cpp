@@ -129,7 +129,7 @@ TEST_F(DisposalExtensions, NullSlotIsSkipped) {
 }
 
 TEST_F(DisposalExtensions, EndsSubscriptionsOfAnObservable) {
-    engine::ReactiveProperty<int> value(0);
+    engine::ObservableProperty<int> value(0);
     std::vector<int> seen;
     const engine::SubscriptionPtr<int> subscription = DisposableExtension::AddTo(
         value.Subscribe([&seen](const int& current) { seen.push_back(current); }), _list);

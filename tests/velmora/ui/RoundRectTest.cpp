@@ -120,7 +120,7 @@ TEST_F(RoundRectTest, CountsFollowTheSplitCount) {
         const engine::UiMesh& mesh = Build({200.0f, 100.0f}, 20.0f, c.SplitCount);
         EXPECT_EQ(mesh.Vertices.size(), c.Vertices);
         EXPECT_EQ(mesh.GetTriangleCount(), c.Triangles);
-        for (const engine::UiVertex& vertex : mesh.Vertices) {
+        for (const engine::UiMeshVertex& vertex : mesh.Vertices) {
             EXPECT_TRUE(std::isfinite(vertex.Position.x) && std::isfinite(vertex.Position.y));
         }
     }
@@ -200,7 +200,7 @@ TEST_F(RoundRectTest, TextureIsLaidOverTheRectAsAWhole) {
     for (const int split : {10, 3, 0}) {
         SCOPED_TRACE(split);
         const engine::UiMesh& mesh = Build({160.0f, 90.0f}, 25.0f, split);
-        for (const engine::UiVertex& vertex : mesh.Vertices) {
+        for (const engine::UiMeshVertex& vertex : mesh.Vertices) {
             EXPECT_NEAR(vertex.Uv0.x, vertex.Position.x / 160.0f, TOLERANCE);
             EXPECT_NEAR(vertex.Uv0.y, (vertex.Position.y + 90.0f) / 90.0f, TOLERANCE);
         }
@@ -208,7 +208,7 @@ TEST_F(RoundRectTest, TextureIsLaidOverTheRectAsAWhole) {
 }
 
 TEST_F(RoundRectTest, OffCentrePivotShiftsTheSameShape) {
-    const std::vector<engine::UiVertex> centred = Build({120.0f, 80.0f}, 15.0f, 4).Vertices;
+    const std::vector<engine::UiMeshVertex> centred = Build({120.0f, 80.0f}, 15.0f, 4).Vertices;
     _rect.Pivot = {1.0f, 0.0f};
     const engine::UiMesh& shifted = Build({120.0f, 80.0f}, 15.0f, 4);
     ASSERT_EQ(shifted.Vertices.size(), centred.size());
@@ -222,8 +222,8 @@ TEST_F(RoundRectTest, OffCentrePivotShiftsTheSameShape) {
 TEST_F(RoundRectTest, EveryVertexCarriesTheColourAndFacesTheViewer) {
     _shape.SetColor({1.0f, 0.5f, 0.0f, 0.25f});
     const engine::UiMesh& mesh = Build({200.0f, 100.0f}, 20.0f, 3);
-    const engine::UiVertex plain;
-    for (const engine::UiVertex& vertex : mesh.Vertices) {
+    const engine::UiMeshVertex plain;
+    for (const engine::UiMeshVertex& vertex : mesh.Vertices) {
         EXPECT_EQ(vertex.Color, glm::u8vec4(255, 128, 0, 64));
         EXPECT_EQ(vertex.Normal, glm::vec3(0.0f, 0.0f, 1.0f));
         EXPECT_EQ(vertex.Tangent, plain.Tangent);

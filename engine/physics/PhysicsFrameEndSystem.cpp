@@ -1,4 +1,4 @@
-#include "engine/physics/EndFramePhysicsSystem.h"
+#include "engine/physics/PhysicsFrameEndSystem.h"
 
 #include "engine/ecs/World.h"
 #include "engine/physics/BuildPhysicsWorldSystem.h"
@@ -6,21 +6,21 @@
 
 namespace engine {
 
-EndFramePhysicsSystem::EndFramePhysicsSystem() {
+PhysicsFrameEndSystem::PhysicsFrameEndSystem() {
     UpdateAfter<ExportPhysicsWorldSystem>();
     SetAlwaysUpdate(true);
 }
 
-JobHandle EndFramePhysicsSystem::GetFinalJob() const {
+JobHandle PhysicsFrameEndSystem::GetFinalJob() const {
     return _build->GetSimulation().GetFinalJob();
 }
 
-void EndFramePhysicsSystem::OnCreate(SystemContext& context) {
+void PhysicsFrameEndSystem::OnCreate(SystemContext& context) {
     CreatePhysicsSystems(context.GetWorld());
     _build = context.GetWorld().GetSystem<BuildPhysicsWorldSystem>();
 }
 
-void EndFramePhysicsSystem::OnUpdate(SystemContext& context) {
+void PhysicsFrameEndSystem::OnUpdate(SystemContext& context) {
     (void)context;
     _build->GetSimulation().EndFrame();
 }

@@ -1,11 +1,11 @@
-#include "engine/ui/CanvasScaler.h"
+#include "engine/ui/CanvasFit.h"
 
 #include <algorithm>
 #include <cmath>
 
 namespace engine {
 
-float CanvasScaler::ComputeScaleFactor(glm::vec2 screenSize) const {
+float CanvasFit::ComputeScaleFactor(glm::vec2 screenSize) const {
     if (ScaleMode == CanvasScaleMode::ConstantPixelSize) {
         return ConstantScaleFactor;
     }

@@ -13,7 +13,7 @@ enum class CanvasScaleMode {
 
 /// Chooses the scale factor of the root canvas on the same object, so that a layout made for a
 /// reference resolution fits any phone. Read by the canvas whenever it refreshes.
-class CanvasScaler final : public Component {
+class CanvasFit final : public Component {
 public:
     CanvasScaleMode ScaleMode = CanvasScaleMode::ScaleWithScreenSize;
     float ConstantScaleFactor = 1.0f;

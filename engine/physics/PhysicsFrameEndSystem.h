@@ -8,13 +8,13 @@ namespace engine {
 class BuildPhysicsWorldSystem;
 
 /// Last of the physics systems: from its update on, this frame's events may be read. A system
-/// that reads them updates after it (UpdateAfter<EndFramePhysicsSystem>()) and schedules its job
+/// that reads them updates after it (UpdateAfter<PhysicsFrameEndSystem>()) and schedules its job
 /// through StepPhysicsWorldSystem::GetSimulation().
 ///
 /// Reads: nothing. Writes: nothing. Records: nothing.
-class EndFramePhysicsSystem final : public System {
+class PhysicsFrameEndSystem final : public System {
 public:
-    EndFramePhysicsSystem();
+    PhysicsFrameEndSystem();
 
     /// The last physics job of this frame.
     JobHandle GetFinalJob() const;

@@ -375,6 +375,15 @@ void BuildPhysicsWorldSystem::Reconcile(World& world, Entity entity) {
         _refused.erase(entity);
         return;
     }
+    if (wanted.What != Wanted::Kind::Refused) {
+        // A body whose components went bad (a system wrote a non-finite position) leaves the
+        // world until they are sound again, and is reported once.
+        if (const Result<void> sound = _physics->CheckBody(wanted.Desc); !sound) {
+            _physics->DestroyBody(body);
+            NoteRefusal(_refused, entity, sound.Error().Message);
+            return;
+        }
+    }
     if (!body.IsNull()) {
         if (wanted.What != Wanted::Kind::Refused && !_physics->IsFaulted(body)
             && SameBody(*_physics, body, wanted)) {

@@ -25,35 +25,33 @@ void ExportPhysicsWorldSystem::OnCreate(SystemContext& context) {
 
 void ExportPhysicsWorldSystem::OnUpdate(SystemContext& context) {
     PhysicsSimulation& simulation = _build->GetSimulation();
-    const PhysicsWorld* physics = &_build->GetPhysicsWorld();
+    const PhysicsWorld& physics = _build->GetPhysicsWorld();
     const ComponentLookup<Position> positions = context.GetLookup<Position>();
     const ComponentLookup<Rotation> rotations = context.GetLookup<Rotation>();
     const ComponentLookup<Velocity> velocities = context.GetLookup<Velocity>();
     const ComponentLookup<WorldMatrix> worlds = context.GetLookup<WorldMatrix>();
     _build->NoteExportVersion(context.GetWorld().GetChangeVersion());
-    // Only the bodies that moved: a settled picture costs nothing here.
-    const JobHandle job = JobSystem::Schedule(
-        [physics, positions, rotations, velocities, worlds]() {
-            for (const MovedBody& moved : physics->GetMovedBodies()) {
-                if (Position* position = positions.TryGet(moved.Owner)) {
-                    position->Value = moved.Pose.Position;
-                }
-                if (Rotation* rotation = rotations.TryGet(moved.Owner)) {
-                    rotation->Value = moved.Pose.Rotation;
-                }
-                if (Velocity* velocity = velocities.TryGet(moved.Owner)) {
-                    *velocity = moved.Speed;
-                }
-                // Systems that read world matrices after the step (adhesion) see where the body
-                // is now, not where the last transform update left it.
-                if (WorldMatrix* world = worlds.TryGet(moved.Owner)) {
-                    world->Value = ComposePose(moved.Pose.Position, moved.Pose.Rotation);
-                }
-            }
-        },
-        JobSystem::Combine({context.Dependency(), simulation.GetStepJob()}));
-    context.SetDependency(job);
-    simulation.SetExportJob(job);
+    // On the main thread, right after the step: it is a copy of the moved bodies only (a settled
+    // picture costs nothing here), cheaper than handing it to a worker and waiting for it.
+    context.CompleteDependency();
+    JobSystem::Complete(context.Dependency());
+    for (const MovedBody& moved : physics.GetMovedBodies()) {
+        if (Position* position = positions.TryGet(moved.Owner)) {
+            position->Value = moved.Pose.Position;
+        }
+        if (Rotation* rotation = rotations.TryGet(moved.Owner)) {
+            rotation->Value = moved.Pose.Rotation;
+        }
+        if (Velocity* velocity = velocities.TryGet(moved.Owner)) {
+            *velocity = moved.Speed;
+        }
+        // Systems that read world matrices after the step (adhesion) see where the body is now,
+        // not where the last transform update left it.
+        if (WorldMatrix* world = worlds.TryGet(moved.Owner)) {
+            world->Value = ComposePose(moved.Pose.Position, moved.Pose.Rotation);
+        }
+    }
+    simulation.SetExportJob({});
 }
 
 } // namespace engine

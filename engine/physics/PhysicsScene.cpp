@@ -168,11 +168,12 @@ struct PhysicsScene::State {
         }
     }
 
-    void MoveKinematics() {
+    // Carries out MovePosition and MoveRotation: a kinematic body moves there through the step
+    // (which makes the move a velocity); a dynamic one is put there.
+    void ApplyMoves() {
         for (const auto& entry : Entries) {
             SceneRigidBody* body = entry->Body;
-            if (body == nullptr || !entry->Object->isKinematicObject()
-                || (!body->_targetPosition && !body->_targetRotation)) {
+            if (body == nullptr || (!body->_targetPosition && !body->_targetRotation)) {
                 continue;
             }
             SceneTransform& transform = RequireTransform(entry->Collider->GetSceneObject());
@@ -184,10 +185,14 @@ struct PhysicsScene::State {
             }
             body->_targetPosition.reset();
             body->_targetRotation.reset();
-            // The interpolation transform keeps the old pose: the step makes the move a velocity.
             entry->World = transform.GetWorldMatrix();
             const btTransform moved = BodyTransform(*entry, Split(entry->World));
-            entry->Object->setWorldTransform(moved);
+            btRigidBody& object = *entry->Object;
+            object.setWorldTransform(moved);
+            if (!object.isKinematicObject()) {
+                object.setInterpolationWorldTransform(moved);
+                object.activate(true);
+            }
         }
     }
 
@@ -421,7 +426,7 @@ std::optional<RaycastHit> PhysicsScene::RayCast(const Ray& ray, float maxDistanc
 void PhysicsScene::Step(float dt) {
     State& state = *_state;
     state.Sync();
-    state.MoveKinematics();
+    state.ApplyMoves();
     const float step = std::min(dt, MAX_STEP);
     if (!(step > 0.0f)) {
         return;

@@ -305,6 +305,13 @@ Result<ConvexMeshHandle> PhysicsWorld::CreateConvexMesh(std::span<const glm::vec
 
 // [Bodies]
 
+Result<void> PhysicsWorld::CheckBody(const BodyDesc& desc) const {
+    if (std::string problem = FindBodyProblem(desc, _state->Meshes); !problem.empty()) {
+        return Refusal(desc, problem);
+    }
+    return Ok();
+}
+
 Result<BodyHandle> PhysicsWorld::CreateBody(const BodyDesc& desc) {
     State& state = *_state;
     if (std::string problem = FindBodyProblem(desc, state.Meshes); !problem.empty()) {

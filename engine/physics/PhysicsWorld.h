@@ -66,6 +66,9 @@ public:
     /// degenerate shape, a non-finite pose or velocity, a dynamic body without a positive mass.
     Result<BodyHandle> CreateBody(const BodyDesc& desc);
 
+    /// What CreateBody would refuse the body for, without making it.
+    Result<void> CheckBody(const BodyDesc& desc) const;
+
     /// Makes a static body that rides with parent: desc.Pose is in the parent's space and
     /// parentPose is where the parent is now. Triggers cannot be children.
     Result<BodyHandle> CreateChildBody(const BodyDesc& desc, Entity parent,

@@ -24,10 +24,11 @@ public:
     bool IsKinematic = false;
     bool UseGravity = true;
 
-    /// Asks the next step to move the body there (world space), as a kinematic move.
+    /// Asks the next step to move the body there (world space): a kinematic body moves there
+    /// through the step, pushing what it meets; a dynamic one is put there.
     void MovePosition(glm::vec3 position) { _targetPosition = position; }
 
-    /// Asks the next step to turn the body to this world rotation, as a kinematic move.
+    /// Asks the next step to turn the body to this world rotation, as MovePosition does.
     void MoveRotation(glm::quat rotation) { _targetRotation = rotation; }
 
     glm::vec3 GetLinearVelocity() const;

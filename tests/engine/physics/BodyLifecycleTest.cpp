@@ -189,6 +189,25 @@ TEST_F(Bodies, RefusedBodyAppearsOnceItsComponentsAreMended) {
     EXPECT_LT(PositionOf(grain).y, 1.0f);
 }
 
+TEST_F(Bodies, LeaveWhenASystemWritesANonFiniteStateAndComeBackWhenItIsSound) {
+    engine::CaptureSink log;
+    engine::MakePaper(world);
+    const Entity grain = engine::MakeGrain(world, {{0.0f, 0.5f, 0.0f}});
+    RunFrames(5);
+    ASSERT_TRUE(HasBody(grain));
+    world.SetComponent(grain, Velocity{{0.0f, NOT_A_NUMBER, 0.0f}, {}});
+    for (int frame = 0; frame < 5; ++frame) {
+        world.SetComponent(grain, Position{{0.0f, 0.5f, 0.0f}}); // a system writing each frame
+        RunFrames(1);
+    }
+    EXPECT_FALSE(HasBody(grain));
+    EXPECT_EQ(log.Count(engine::LogLevel::Error, "its velocity must be finite"), 1);
+    world.SetComponent(grain, Velocity{});
+    RunFrames(40);
+    EXPECT_TRUE(HasBody(grain));
+    EXPECT_NEAR(PositionOf(grain).y, HALF, 0.01f);
+}
+
 struct BadHull {
     const char* Name;
     std::vector<glm::vec3> Points;

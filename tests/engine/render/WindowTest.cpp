@@ -4,74 +4,17 @@
 #include "engine/render/Renderer.h"
 
 #include <gtest/gtest.h>
-#include <poll.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
-#include <csignal>
 #include <cstdlib>
 #include <string>
 
 #include "tests/LeakCheckPause.h"
+#include "tests/VirtualDisplay.h"
 
 namespace {
 
-// An X server without a screen (Xvfb) that this test starts and stops, so the window test needs
-// no display of its own. Xvfb picks a free display number and writes it to a pipe when it is ready.
-class VirtualDisplay {
-public:
-    VirtualDisplay() {
-        if (access("/usr/bin/Xvfb", X_OK) != 0) {
-            Problem = "Xvfb is not installed (tools/install-deps installs it)";
-            return;
-        }
-        int ready[2];
-        if (pipe(ready) != 0) {
-            Problem = "cannot make a pipe for Xvfb";
-            return;
-        }
-        _pid = fork();
-        if (_pid == 0) {
-            close(ready[0]);
-            const std::string fd = std::to_string(ready[1]);
-            execl("/usr/bin/Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-screen", "0", "1024x1024x24",
-                  "-nolisten", "tcp", "-noreset", static_cast<char*>(nullptr));
-            _exit(127);
-        }
-        close(ready[1]);
-        Name = ReadDisplay(ready[0]);
-        close(ready[0]);
-        if (Name.empty()) {
-            Problem = "Xvfb did not start";
-        }
-    }
-
-    ~VirtualDisplay() {
-        if (_pid > 0) {
-            kill(_pid, SIGTERM);
-            waitpid(_pid, nullptr, 0);
-        }
-    }
-
-    VirtualDisplay(const VirtualDisplay&) = delete;
-    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
-
-    std::string Name;    // ":93"
-    std::string Problem; // why there is none
-private:
-    static std::string ReadDisplay(int fd) {
-        std::string number;
-        pollfd waiting{fd, POLLIN, 0};
-        char c = 0;
-        // Xvfb writes the number and a newline once it accepts clients; ten seconds is plenty.
-        while (poll(&waiting, 1, 10000) == 1 && read(fd, &c, 1) == 1 && c != '\n') {
-            number += c;
-        }
-        return number.empty() || c != '\n' ? std::string() : ":" + number;
-    }
-
-    pid_t _pid = -1;
-};
+using testing_support::VirtualDisplay;
 
 // SDL's D-Bus link and Mesa's X11 driver keep allocations to the end of the process, which the
 // leak checker would report against this test; what the window tests allocate is not checked.

@@ -281,6 +281,7 @@ void PhysicsWorld::State::MakeKinematic(Body& body) {
     object.setCollisionFlags((object.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT)
                              | btCollisionObject::CF_KINEMATIC_OBJECT);
     body.Kind = BodyKind::Kinematic;
+    ++body.ContactEpoch;
     AddRoot(body, object.getUserIndex());
 }
 
@@ -499,6 +500,7 @@ void PhysicsWorld::SetStaticPose(BodyHandle handle, const BodyPose& pose) {
     }
     btRigidBody& object = *body->Object;
     state.QueueWakeAround(object);
+    ++body->ContactEpoch;
     body->Desc.Pose = pose;
     // The interpolation transform keeps the old pose: the step turns the move into a velocity.
     object.setWorldTransform(ToBullet(pose));
@@ -522,6 +524,7 @@ void PhysicsWorld::SetChildPose(BodyHandle handle, const BodyPose& local) {
         return;
     }
     const BodyPose& pose = local;
+    ++body->ContactEpoch;
     BodyDesc moved = body->Desc;
     moved.Pose = pose;
     Cell& cell = state.Cells[static_cast<size_t>(body->Cell)];

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
 
 namespace engine {
 
@@ -419,60 +420,216 @@ bool IsMovingFixed(const PhysicsWorld::State& state, const Body& body) {
     return body.Kind == BodyKind::Child && state.Cells[static_cast<size_t>(body.Cell)].Moving;
 }
 
+// What a manifold reports: the bodies of its two sides and its deepest point.
+struct ManifoldContact {
+    int32_t A = -1;
+    int32_t B = -1;
+    const btManifoldPoint* Point = nullptr;
+};
+
+std::optional<ManifoldContact> ReadContact(const PhysicsWorld::State& state,
+                                           const btPersistentManifold& manifold, bool predictive) {
+    const int contacts = manifold.getNumContacts();
+    if (contacts == 0) {
+        return std::nullopt;
+    }
+    int deepest = 0;
+    for (int p = 1; p < contacts; ++p) {
+        if (manifold.getContactPoint(p).getDistance()
+            < manifold.getContactPoint(deepest).getDistance()) {
+            deepest = p;
+        }
+    }
+    const btManifoldPoint& point = manifold.getContactPoint(deepest);
+    if (predictive) {
+        // A sweep's contact held a fast body back at the surface: it arrived this step.
+        if (point.m_appliedImpulse <= 0.0f) {
+            return std::nullopt;
+        }
+    } else if (point.getDistance() > state.Settings.ContactEventDistance) {
+        return std::nullopt;
+    }
+    const int32_t a = Resolve(state, *manifold.getBody0(), point, true);
+    const int32_t b = Resolve(state, *manifold.getBody1(), point, false);
+    if (a < 0 || b < 0) {
+        return std::nullopt;
+    }
+    return ManifoldContact{a, b, &point};
+}
+
+enum class EventKind : uint8_t {
+    None,
+    Collision,
+    Trigger
+};
+
+// The event a contact raises, if its colliders raise one.
+EventKind MakeEvent(const PhysicsWorld::State& state, const ManifoldContact& contact,
+                    CollisionEvent& collision, TriggerEvent& trigger) {
+    const Body& bodyA = state.Bodies[static_cast<size_t>(contact.A)];
+    const Body& bodyB = state.Bodies[static_cast<size_t>(contact.B)];
+    const Collider& shapeA = bodyA.Desc.Shape;
+    const Collider& shapeB = bodyB.Desc.Shape;
+    const bool swap = bodyB.Desc.Owner < bodyA.Desc.Owner;
+    const Entity first = swap ? bodyB.Desc.Owner : bodyA.Desc.Owner;
+    const Entity second = swap ? bodyA.Desc.Owner : bodyB.Desc.Owner;
+    if (shapeA.IsTrigger() || shapeB.IsTrigger()) {
+        trigger = {first, second};
+        return EventKind::Trigger;
+    }
+    if (!shapeA.RaisesCollisionEvents() && !shapeB.RaisesCollisionEvents()) {
+        return EventKind::None;
+    }
+    // Bullet's normal points from its body 1 to its body 0.
+    const btManifoldPoint& point = *contact.Point;
+    const glm::vec3 normal = ToGlm(point.m_normalWorldOnB);
+    collision = {first, second, swap ? -normal : normal,
+                 ToGlm(swap ? point.m_positionWorldOnA : point.m_positionWorldOnB)};
+    return EventKind::Collision;
+}
+
+// Adds the pairs of a proxy with every proxy whose bounds meet its own (the filters decide).
+class PairFinder final : public btBroadphaseAabbCallback {
+public:
+    PairFinder(btBroadphaseProxy& own, btOverlappingPairCache& cache)
+        : _own(&own)
+        , _cache(&cache) {}
+
+    bool process(const btBroadphaseProxy* proxy) override {
+        if (proxy != _own) {
+            _cache->addOverlappingPair(_own, const_cast<btBroadphaseProxy*>(proxy));
+        }
+        return true;
+    }
+
+private:
+    btBroadphaseProxy* _own;
+    btOverlappingPairCache* _cache;
+};
+
 } // namespace
 
 void PhysicsWorld::State::CollectEvents() {
     detail::GetPredictiveManifolds(*Dynamics, Predictive);
+    CollisionEvent collision;
+    TriggerEvent trigger;
     const int manifolds = Dispatcher->getNumManifolds();
     for (int i = 0; i < manifolds; ++i) {
         const btPersistentManifold& manifold = *Dispatcher->getManifoldByIndexInternal(i);
-        const int contacts = manifold.getNumContacts();
-        if (contacts == 0) {
+        const bool predictive = std::binary_search(Predictive.begin(), Predictive.end(), &manifold);
+        const std::optional<ManifoldContact> contact = ReadContact(*this, manifold, predictive);
+        if (!contact) {
             continue;
         }
-        int deepest = 0;
-        for (int p = 1; p < contacts; ++p) {
-            if (manifold.getContactPoint(p).getDistance()
-                < manifold.getContactPoint(deepest).getDistance()) {
-                deepest = p;
-            }
-        }
-        const btManifoldPoint& point = manifold.getContactPoint(deepest);
-        if (std::binary_search(Predictive.begin(), Predictive.end(), &manifold)) {
-            // A sweep's contact held a fast body back at the surface: it arrived this step.
-            if (point.m_appliedImpulse <= 0.0f) {
-                continue;
-            }
-        } else if (point.getDistance() > Settings.ContactEventDistance) {
-            continue;
-        }
-        const int32_t a = Resolve(*this, *manifold.getBody0(), point, true);
-        const int32_t b = Resolve(*this, *manifold.getBody1(), point, false);
-        if (a < 0 || b < 0) {
-            continue;
-        }
-        Body& bodyA = At(a);
-        Body& bodyB = At(b);
-        NoteContactForSleep(bodyA, bodyB, point.getDistance());
-        NoteContactForSleep(bodyB, bodyA, point.getDistance());
+        Body& bodyA = At(contact->A);
+        Body& bodyB = At(contact->B);
+        const float distance = contact->Point->getDistance();
+        NoteContactForSleep(bodyA, bodyB, distance);
+        NoteContactForSleep(bodyB, bodyA, distance);
         if (bodyA.FreezePending && bodyB.FreezePending) {
-            QuietContacts.emplace_back(a, b);
+            QuietContacts.emplace_back(contact->A, contact->B);
         }
-        const Collider& shapeA = bodyA.Desc.Shape;
-        const Collider& shapeB = bodyB.Desc.Shape;
-        const bool swap = bodyB.Desc.Owner < bodyA.Desc.Owner;
-        const Entity first = swap ? bodyB.Desc.Owner : bodyA.Desc.Owner;
-        const Entity second = swap ? bodyA.Desc.Owner : bodyB.Desc.Owner;
-        if (shapeA.IsTrigger() || shapeB.IsTrigger()) {
-            Triggers.push_back({first, second});
-        } else if (shapeA.RaisesCollisionEvents() || shapeB.RaisesCollisionEvents()) {
-            // Bullet's normal points from its body 1 to its body 0.
-            const glm::vec3 normal = ToGlm(point.m_normalWorldOnB);
-            Collisions.push_back(
-                {first, second, swap ? -normal : normal,
-                 ToGlm(swap ? point.m_positionWorldOnA : point.m_positionWorldOnB)});
+        switch (MakeEvent(*this, *contact, collision, trigger)) {
+            case EventKind::Collision:
+                Collisions.push_back(collision);
+                break;
+            case EventKind::Trigger:
+                Triggers.push_back(trigger);
+                break;
+            case EventKind::None:
+                break;
         }
     }
+    // Then the contacts of bodies that hold still, while they still do.
+    size_t kept = 0;
+    for (const detail::KeptContact& contact : KeptContacts) {
+        if (!IsCurrent(contact)) {
+            continue;
+        }
+        if (contact.IsTrigger) {
+            Triggers.push_back(contact.Trigger);
+        } else {
+            Collisions.push_back(contact.Collision);
+        }
+        KeptContacts[kept++] = contact;
+    }
+    KeptContacts.resize(kept);
+}
+
+bool PhysicsWorld::State::IsCurrent(const detail::KeptContact& contact) const {
+    const Body& a = Bodies[static_cast<size_t>(contact.A)];
+    const Body& b = Bodies[static_cast<size_t>(contact.B)];
+    return a.Generation == contact.GenerationA && a.ContactEpoch == contact.EpochA
+           && b.Generation == contact.GenerationB && b.ContactEpoch == contact.EpochB;
+}
+
+bool PhysicsWorld::State::HoldsStill(const btCollisionObject& object) const {
+    const int32_t user = object.getUserIndex();
+    if (user < 0) {
+        return !Cells[static_cast<size_t>(detail::CellFromUserIndex(user))].Moving;
+    }
+    const Body& body = Bodies[static_cast<size_t>(user)];
+    switch (body.Kind) {
+        case BodyKind::Dynamic:
+            return body.Asleep;
+        case BodyKind::Static:
+            return true;
+        case BodyKind::Kinematic:
+            return !body.Moving;
+        case BodyKind::Child:
+        case BodyKind::Faulted:
+            return false;
+    }
+    return false;
+}
+
+void PhysicsWorld::State::KeepContactsOf(int32_t slot) {
+    btBroadphaseProxy* own = At(slot).Object->getBroadphaseHandle();
+    // Removing a pair edits the partner list.
+    const std::vector<btBroadphaseProxy*> partners = At(slot).Partners;
+    btManifoldArray manifolds;
+    for (btBroadphaseProxy* partner : partners) {
+        if (!HoldsStill(*static_cast<const btCollisionObject*>(partner->m_clientObject))) {
+            continue;
+        }
+        btBroadphasePair* pair = PairCache->findPair(own, partner);
+        if (pair == nullptr) {
+            continue;
+        }
+        if (pair->m_algorithm != nullptr) {
+            manifolds.resize(0);
+            pair->m_algorithm->getAllContactManifolds(manifolds);
+            for (int i = 0; i < manifolds.size(); ++i) {
+                const std::optional<ManifoldContact> contact =
+                    ReadContact(*this, *manifolds[i], false);
+                if (!contact) {
+                    continue;
+                }
+                detail::KeptContact kept;
+                const EventKind kind = MakeEvent(*this, *contact, kept.Collision, kept.Trigger);
+                if (kind == EventKind::None) {
+                    continue;
+                }
+                const Body& a = At(contact->A);
+                const Body& b = At(contact->B);
+                kept.A = contact->A;
+                kept.B = contact->B;
+                kept.GenerationA = a.Generation;
+                kept.GenerationB = b.Generation;
+                kept.EpochA = a.ContactEpoch;
+                kept.EpochB = b.ContactEpoch;
+                kept.IsTrigger = kind == EventKind::Trigger;
+                KeptContacts.push_back(kept);
+            }
+        }
+        PairCache->removeOverlappingPair(own, partner, Dispatcher.get());
+    }
+}
+
+void PhysicsWorld::State::FindPairsOf(btRigidBody& object) {
+    auto& proxy = *static_cast<btDbvtProxy*>(object.getBroadphaseHandle());
+    PairFinder finder(proxy, *PairCache);
+    Broadphase->aabbTest(proxy.leaf->volume.Mins(), proxy.leaf->volume.Maxs(), finder);
 }
 
 void PhysicsWorld::State::NoteContactForSleep(Body& body, const Body& other, float distance) {
@@ -569,6 +726,7 @@ void PhysicsWorld::State::Freeze(int32_t slot) {
     body.Desc.Speed = {};
     RemoveFromList(Awake, slot);
     AddToList(Asleep, slot);
+    KeepContactsOf(slot);
 }
 
 void PhysicsWorld::State::Wake(int32_t slot) {
@@ -582,6 +740,9 @@ void PhysicsWorld::State::Wake(int32_t slot) {
     object.setGravity(ToBullet(Settings.Gravity * body.Desc.GravityFactor));
     object.forceActivationState(DISABLE_DEACTIVATION);
     SetBroadphaseGroup(object, body.Desc.Shape.IsTrigger(), true);
+    // Its kept contacts are over; the pairs they came from are found again for the step.
+    ++body.ContactEpoch;
+    FindPairsOf(object);
     body.Asleep = false;
     body.QuietTime = 0.0f;
     body.WakePending = false;

@@ -16,6 +16,7 @@
 #include <unordered_map>
 #include <vector>
 
+class btCollisionObject;
 class btCollisionShape;
 class btCompoundShape;
 class btDefaultCollisionConfiguration;
@@ -83,10 +84,26 @@ struct Body {
     bool Touching = false;   // touched a body that holds still during the last step
     int32_t MovedIndex = -1; // in the last step's moved list
     bool WakePending = false;
+    // Bumped whenever the contacts kept for it while it held still stop being true (it woke or
+    // was moved).
+    uint32_t ContactEpoch = 0;
 
     // Kinematic bodies.
     bool Moving = false;
     uint32_t MovedStep = 0;
+};
+
+// A contact between two bodies that both hold still, taken out of Bullet's pair cache when the
+// second of them fell asleep and reported from here each step while both keep still: a settled
+// heap then costs Bullet nothing, yet every pair in contact is still named every step.
+struct KeptContact {
+    int32_t A = -1;
+    int32_t B = -1;
+    uint32_t GenerationA = 0, GenerationB = 0;
+    uint32_t EpochA = 0, EpochB = 0;
+    bool IsTrigger = false;
+    CollisionEvent Collision;
+    TriggerEvent Trigger;
 };
 
 struct CellKey {
@@ -183,6 +200,7 @@ struct PhysicsWorld::State {
     std::vector<int32_t> SleepGroups; // union-find parents by slot, for the candidates
     std::vector<int32_t> WakeRequests;
     std::vector<const btPersistentManifold*> Predictive;
+    std::vector<detail::KeptContact> KeptContacts; // in the order their bodies fell asleep
 
     // [Step results]
     std::vector<CollisionEvent> Collisions;
@@ -214,6 +232,10 @@ struct PhysicsWorld::State {
     void WakePendingBoxes();
     void QueueWakeAround(const btRigidBody& object);
     void NoteContactForSleep(detail::Body& body, const detail::Body& other, float distance);
+    void KeepContactsOf(int32_t slot);
+    void FindPairsOf(btRigidBody& object);
+    bool HoldsStill(const btCollisionObject& object) const;
+    bool IsCurrent(const detail::KeptContact& contact) const;
     int32_t FindSleepGroup(int32_t slot);
 
     // Cells (PhysicsWorld.cpp).
@@ -232,6 +254,7 @@ struct PhysicsWorld::State {
     void MoveCellsOf(Entity parent, float dt);
     void CollectMoved(float dt);
     void CollectEvents();
+    void AddEvent(const btPersistentManifold& manifold, detail::KeptContact* keep);
     void ApplySleepChanges();
 };
 

@@ -125,6 +125,22 @@ protected:
         return lowest;
     }
 
+    // The grains that no collision event of the last step names.
+    std::vector<Entity> Unnamed() {
+        std::set<Entity> named;
+        for (const engine::CollisionEvent& event : CopyCollisionEvents()) {
+            named.insert(event.EntityA);
+            named.insert(event.EntityB);
+        }
+        std::vector<Entity> unnamed;
+        for (const Entity grain : _grains) {
+            if (!named.contains(grain)) {
+                unnamed.push_back(grain);
+            }
+        }
+        return unnamed;
+    }
+
     std::vector<Entity> _grains;
 };
 
@@ -180,6 +196,25 @@ TEST_F(Pile, ASettledHeapFallsAsleepAndWakesWhereAGrainLands) {
     // The late grain came to rest on the heap, not inside it.
     const float lateY = world.Get<const engine::Position>(late).Value.y;
     EXPECT_GT(lateY, top - 4.0f * HALF);
+}
+
+TEST_F(Pile, EveryGrainOfASleepingHeapIsNamedInEveryStepAlsoAfterAWake) {
+    Pour(600, 40);
+    RunFrames(180);
+    ASSERT_GE(Physics().GetStats().SleepingBodies, 540);
+    // A grain at rest lies on something, so each step names it in some pair; a heap that sleeps
+    // costs no narrowphase work, yet its contacts must keep coming.
+    for (int frame = 0; frame < 3; ++frame) {
+        RunFrames(1);
+        EXPECT_TRUE(Unnamed().empty()) << Unnamed().size() << " grains unnamed";
+    }
+    _grains.push_back(engine::MakeGrain(world, {{0.02f, 2.0f, 0.01f}}));
+    for (int frame = 0; frame < 150; ++frame) {
+        RunFrames(1);
+        ASSERT_TRUE(Unnamed().size() <= 1) << "frame " << frame << ": " << Unnamed().size();
+    }
+    EXPECT_TRUE(Unnamed().empty());
+    EXPECT_GE(Physics().GetStats().SleepingBodies, 540);
 }
 
 } // namespace

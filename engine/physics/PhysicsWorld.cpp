@@ -180,12 +180,14 @@ int32_t PhysicsWorld::State::AllocateBody() {
         return slot;
     }
     Bodies.emplace_back();
+    ContactEpochs.push_back(0);
     return static_cast<int32_t>(Bodies.size() - 1);
 }
 
 void PhysicsWorld::State::ReleaseBody(int32_t slot) {
     Body& body = At(slot);
     ReleaseShape(body.Shape);
+    EndKeptContacts(slot);
     const uint32_t generation = body.Generation + 1;
     body = Body{};
     body.Generation = generation;
@@ -281,7 +283,7 @@ void PhysicsWorld::State::MakeKinematic(Body& body) {
     object.setCollisionFlags((object.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT)
                              | btCollisionObject::CF_KINEMATIC_OBJECT);
     body.Kind = BodyKind::Kinematic;
-    ++body.ContactEpoch;
+    EndKeptContacts(object.getUserIndex());
     AddRoot(body, object.getUserIndex());
 }
 
@@ -500,7 +502,7 @@ void PhysicsWorld::SetStaticPose(BodyHandle handle, const BodyPose& pose) {
     }
     btRigidBody& object = *body->Object;
     state.QueueWakeAround(object);
-    ++body->ContactEpoch;
+    state.EndKeptContacts(handle.Index);
     body->Desc.Pose = pose;
     // The interpolation transform keeps the old pose: the step turns the move into a velocity.
     object.setWorldTransform(ToBullet(pose));
@@ -524,7 +526,7 @@ void PhysicsWorld::SetChildPose(BodyHandle handle, const BodyPose& local) {
         return;
     }
     const BodyPose& pose = local;
-    ++body->ContactEpoch;
+    state.EndKeptContacts(handle.Index);
     BodyDesc moved = body->Desc;
     moved.Pose = pose;
     Cell& cell = state.Cells[static_cast<size_t>(body->Cell)];

@@ -557,10 +557,8 @@ void PhysicsWorld::State::CollectEvents() {
 }
 
 bool PhysicsWorld::State::IsCurrent(const detail::KeptContact& contact) const {
-    const Body& a = Bodies[static_cast<size_t>(contact.A)];
-    const Body& b = Bodies[static_cast<size_t>(contact.B)];
-    return a.Generation == contact.GenerationA && a.ContactEpoch == contact.EpochA
-           && b.Generation == contact.GenerationB && b.ContactEpoch == contact.EpochB;
+    return ContactEpochs[static_cast<size_t>(contact.A)] == contact.EpochA
+           && ContactEpochs[static_cast<size_t>(contact.B)] == contact.EpochB;
 }
 
 bool PhysicsWorld::State::HoldsStill(const btCollisionObject& object) const {
@@ -610,14 +608,10 @@ void PhysicsWorld::State::KeepContactsOf(int32_t slot) {
                 if (kind == EventKind::None) {
                     continue;
                 }
-                const Body& a = At(contact->A);
-                const Body& b = At(contact->B);
                 kept.A = contact->A;
                 kept.B = contact->B;
-                kept.GenerationA = a.Generation;
-                kept.GenerationB = b.Generation;
-                kept.EpochA = a.ContactEpoch;
-                kept.EpochB = b.ContactEpoch;
+                kept.EpochA = ContactEpochs[static_cast<size_t>(contact->A)];
+                kept.EpochB = ContactEpochs[static_cast<size_t>(contact->B)];
                 kept.IsTrigger = kind == EventKind::Trigger;
                 KeptContacts.push_back(kept);
             }
@@ -741,7 +735,7 @@ void PhysicsWorld::State::Wake(int32_t slot) {
     object.forceActivationState(DISABLE_DEACTIVATION);
     SetBroadphaseGroup(object, body.Desc.Shape.IsTrigger(), true);
     // Its kept contacts are over; the pairs they came from are found again for the step.
-    ++body.ContactEpoch;
+    EndKeptContacts(slot);
     FindPairsOf(object);
     body.Asleep = false;
     body.QuietTime = 0.0f;

@@ -31,9 +31,13 @@ void PaperCollisionJob::Execute(const engine::CollisionEvent& collision) const {
 }
 
 void PaperCollisionJob::Kuttuku(engine::Entity grain, engine::Entity paper) const {
-    const glm::mat4& paperMatrix = allTransform.TryGet(paper)->Value;
+    // Thousands of events a frame name the same paper: its inverse is taken once per job. Only
+    // the translation column of inverse(P) x G is used, and it is inverse(P) x G's fourth column.
+    if (paper != _inversePaper.Owner) {
+        _inversePaper = {paper, glm::inverse(allTransform.TryGet(paper)->Value)};
+    }
     const glm::mat4& grainMatrix = allTransform.TryGet(grain)->Value;
-    const glm::vec3 p = glm::vec3((glm::inverse(paperMatrix) * grainMatrix)[3]);
+    const glm::vec3 p = glm::vec3(_inversePaper.Matrix * grainMatrix[3]);
 
     // Filled once and only read here: the stage changes only in UI events, never during this job.
     const DataAsset& stage = SingletonComponent<DataInstance>::Instance()->Data();

@@ -26,6 +26,14 @@ struct PaperCollisionJob {
 
     /// Fixes the grain to the paper when the mask cell under it is glued.
     void Kuttuku(engine::Entity grain, engine::Entity paper) const;
+
+    // The job runs on one thread, and the paper's matrix does not change while it runs.
+    struct InversePaper {
+        engine::Entity Owner;
+        glm::mat4 Matrix{1.0f};
+    };
+
+    mutable InversePaper _inversePaper{};
 };
 
 /// Sticks sand to the paper where the glue mask is set, from this frame's collision events; the

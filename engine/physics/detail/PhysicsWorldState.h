@@ -84,9 +84,6 @@ struct Body {
     bool Touching = false;   // touched a body that holds still during the last step
     int32_t MovedIndex = -1; // in the last step's moved list
     bool WakePending = false;
-    // Bumped whenever the contacts kept for it while it held still stop being true (it woke or
-    // was moved).
-    uint32_t ContactEpoch = 0;
 
     // Kinematic bodies.
     bool Moving = false;
@@ -99,8 +96,7 @@ struct Body {
 struct KeptContact {
     int32_t A = -1;
     int32_t B = -1;
-    uint32_t GenerationA = 0, GenerationB = 0;
-    uint32_t EpochA = 0, EpochB = 0;
+    uint32_t EpochA = 0, EpochB = 0; // of ContactEpochs when kept
     bool IsTrigger = false;
     CollisionEvent Collision;
     TriggerEvent Trigger;
@@ -201,6 +197,9 @@ struct PhysicsWorld::State {
     std::vector<int32_t> WakeRequests;
     std::vector<const btPersistentManifold*> Predictive;
     std::vector<detail::KeptContact> KeptContacts; // in the order their bodies fell asleep
+    // By slot, bumped whenever the contacts kept for a body stop being true (it woke, was moved
+    // or went): dense, so checking every kept contact each step stays in cache.
+    std::vector<uint32_t> ContactEpochs;
 
     // [Step results]
     std::vector<CollisionEvent> Collisions;
@@ -233,6 +232,9 @@ struct PhysicsWorld::State {
     void QueueWakeAround(const btRigidBody& object);
     void NoteContactForSleep(detail::Body& body, const detail::Body& other, float distance);
     void KeepContactsOf(int32_t slot);
+
+    void EndKeptContacts(int32_t slot) { ++ContactEpochs[static_cast<size_t>(slot)]; }
+
     void FindPairsOf(btRigidBody& object);
     bool HoldsStill(const btCollisionObject& object) const;
     bool IsCurrent(const detail::KeptContact& contact) const;

@@ -151,6 +151,21 @@ public:
         return m_predictiveManifolds;
     }
 
+    // A sleeper is a fixed object: out of the list of moving bodies it is spared Bullet's loops
+    // over them (gravity, prediction, integration, activation) every step. The list then holds
+    // the awake few, and the one falling asleep is most often among the last to have woken.
+    void LeaveMovingList(btRigidBody& body) {
+        for (int i = m_nonStaticRigidBodies.size() - 1; i >= 0; --i) {
+            if (m_nonStaticRigidBodies[i] == &body) {
+                m_nonStaticRigidBodies.swap(i, m_nonStaticRigidBodies.size() - 1);
+                m_nonStaticRigidBodies.pop_back();
+                return;
+            }
+        }
+    }
+
+    void JoinMovingList(btRigidBody& body) { m_nonStaticRigidBodies.push_back(&body); }
+
 protected:
     void createPredictiveContacts(btScalar timeStep) override {
         releasePredictiveContacts();
@@ -269,6 +284,14 @@ CreateDynamicsWorld(btCollisionDispatcher& dispatcher, btDbvtBroadphase& broadph
                     btSequentialImpulseConstraintSolver& solver,
                     btDefaultCollisionConfiguration& configuration) {
     return std::make_unique<GrainDynamicsWorld>(&dispatcher, &broadphase, &solver, &configuration);
+}
+
+void LeaveMovingList(btDiscreteDynamicsWorld& world, btRigidBody& body) {
+    static_cast<GrainDynamicsWorld&>(world).LeaveMovingList(body);
+}
+
+void JoinMovingList(btDiscreteDynamicsWorld& world, btRigidBody& body) {
+    static_cast<GrainDynamicsWorld&>(world).JoinMovingList(body);
 }
 
 void GetPredictiveManifolds(const btDiscreteDynamicsWorld& world,
@@ -721,6 +744,7 @@ void PhysicsWorld::State::Freeze(int32_t slot) {
     RemoveFromList(Awake, slot);
     AddToList(Asleep, slot);
     KeepContactsOf(slot);
+    detail::LeaveMovingList(*Dynamics, object);
 }
 
 void PhysicsWorld::State::Wake(int32_t slot) {
@@ -733,6 +757,7 @@ void PhysicsWorld::State::Wake(int32_t slot) {
     object.updateInertiaTensor();
     object.setGravity(ToBullet(Settings.Gravity * body.Desc.GravityFactor));
     object.forceActivationState(DISABLE_DEACTIVATION);
+    detail::JoinMovingList(*Dynamics, object);
     SetBroadphaseGroup(object, body.Desc.Shape.IsTrigger(), true);
     // Its kept contacts are over; the pairs they came from are found again for the step.
     EndKeptContacts(slot);

@@ -274,6 +274,10 @@ CreateDynamicsWorld(btCollisionDispatcher& dispatcher, btDbvtBroadphase& broadph
                     btSequentialImpulseConstraintSolver& solver,
                     btDefaultCollisionConfiguration& configuration);
 
+/// Takes a body that fell asleep out of the world's moving bodies, and puts it back when it wakes.
+void LeaveMovingList(btDiscreteDynamicsWorld& world, btRigidBody& body);
+void JoinMovingList(btDiscreteDynamicsWorld& world, btRigidBody& body);
+
 /// The manifolds that the last step's continuous collision made (they hold no contact), sorted
 /// by address.
 void GetPredictiveManifolds(const btDiscreteDynamicsWorld& world,

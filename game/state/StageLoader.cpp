@@ -69,7 +69,8 @@ Result<Json> ReadJson(const std::filesystem::path& folder, const std::string& fi
     Json json;
     try {
         json = Json::parse(*text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Not only syntax: a number too large for any type is refused by the parser too.
         return Error("{}: not valid JSON: {}", file, error.what());
     }
     if (!json.is_object()) {

@@ -229,6 +229,15 @@ TEST_F(StageLoaderTest, RefusesFilesThatWouldMakeItReadOrAllocateWithoutBound) {
              f.Write();
          },
          "one.json: 'one.json' is larger than 1048576 bytes"},
+        {"NumberTooLargeForAnyType",
+         [](StageFolder& f) {
+             f.Write();
+             // Found by the stage fuzzer: the parser refuses it with an exception of its own.
+             ASSERT_TRUE(engine::WriteFile(f.Path() / "one.json",
+                                           std::string_view(R"({"name": 555555e527})")));
+         },
+         "one.json: not valid JSON: [json.exception.out_of_range.406] number overflow parsing "
+         "'555555e527'"},
         {"MaskIsADevice",
          [](StageFolder& f) {
              f.Write();

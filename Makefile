@@ -1,6 +1,6 @@
 # The two commands of the README, and a few more for developers. Each installs what is missing,
 # then configures and builds through the CMake presets.
-.PHONY: run test test-debug bench deps format format-check stages clean
+.PHONY: run test test-debug test-tsan fuzz soak bench deps format format-check stages clean
 
 JOBS ?= $(shell nproc)
 RUN_ARGS ?=
@@ -22,6 +22,22 @@ test-debug: deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
 	@ctest --preset debug -j $(JOBS)
+
+# ThreadSanitizer over the job and entity-framework tests only (see tests/tsan.supp).
+test-tsan: deps
+	@cmake --preset tsan >/dev/null
+	@cmake --build --preset tsan -j $(JOBS)
+	@ctest --preset tsan -j $(JOBS)
+
+# libFuzzer over everything that reads outside input, FUZZ_SECONDS each (clang 14 build).
+FUZZ_SECONDS ?= 600
+fuzz: deps
+	@tools/run-fuzzers $(FUZZ_SECONDS)
+
+# The long soak run of the random player, SOAK_FRAMES frames.
+SOAK_FRAMES ?= 100000
+soak: deps
+	@tools/soak/run-soak $(SOAK_FRAMES)
 
 bench: deps
 	@cmake --preset release >/dev/null

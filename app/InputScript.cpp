@@ -17,6 +17,9 @@ using velmora::Result;
 // overflowing when a drag's length is added.
 constexpr int MAX_FRAME = 50'000'000;
 constexpr float MAX_COORDINATE = 1.0e6f;
+// A drag becomes one event per frame: the events of a whole script are capped, so a short line
+// cannot make the game hold millions of them (over four hours of dragging at 60 frames a second).
+constexpr size_t MAX_EVENTS = 1'000'000;
 
 std::vector<std::string_view> SplitFields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -157,8 +160,8 @@ private:
             if (!length || *length < 1) {
                 return Fail("drag length must be at least 1");
             }
-            if (*length > MAX_FRAME) {
-                return Fail("drag length must be at most {}", MAX_FRAME);
+            if (*length > static_cast<int>(MAX_EVENTS)) {
+                return Fail("drag length must be at most {}", MAX_EVENTS);
             }
             _fields.pop_back();
             Result<std::vector<float>> xy = Coordinates(4, "X0 Y0 X1 Y1 FRAMES");
@@ -262,6 +265,10 @@ Result<InputScript> ParseInputScript(std::string_view fileName, std::string_view
         Result<std::vector<ScriptEvent>> events = parser.Parse();
         if (!events) {
             return events.Error();
+        }
+        if (script.Events.size() + events->size() > MAX_EVENTS) {
+            return Error("{}:{}: the script holds more than {} events", fileName, lineNumber,
+                         MAX_EVENTS);
         }
         script.Events.insert(script.Events.end(), events->begin(), events->end());
     }

@@ -3,6 +3,7 @@
 #include "app/CommandLine.h"
 #include "app/GameLoop.h"
 #include "app/InputScript.h"
+#include "app/LiveObjects.h"
 #include "app/RunReport.h"
 #include "engine/android/AndroidStandIns.h"
 #include "engine/android/JavaBridge.h"
@@ -38,6 +39,7 @@ namespace {
 using velmora::Result;
 
 constexpr int DEFAULT_HEADLESS_FRAMES = 600;
+constexpr int MEMORY_SAMPLE_FRAMES = 60; // resident memory is read once a second of frames
 
 // Puts the process's scene, asset and input state back as it was, whatever way the run ends.
 class ProcessStateGuard {
@@ -111,6 +113,7 @@ private:
     std::optional<Failure> Prepare();
     std::optional<Failure> PrepareGraphics();
     std::optional<Failure> PlayFrames();
+    void SampleMemory(int frame, int limit);
     std::optional<Failure> WriteOutputs();
 
     Options _options;
@@ -124,6 +127,9 @@ private:
     InputScript _script;
     GameLoop _loop;
     int _frames = 0;
+    LiveObjects _beforeLoad;
+    LiveObjects _afterLoad;
+    ResidentMemory _resident;
 };
 
 std::optional<Failure> Run::Prepare() {
@@ -227,10 +233,13 @@ std::optional<Failure> Run::PlayFrames() {
             engine::LogWarning("Share", "{}", declared.Error().Message);
         }
     }
+    _beforeLoad = CountLiveObjects(nullptr);
+    _resident.StartKb = ResidentKilobytes();
     RuntimeInitializer::InitializeBeforeSceneLoad();
     if (Result<void> loaded = scenes.Load(_options.Scene); !loaded) {
         return Failure{EXIT_DATA, loaded.Error().Message};
     }
+    _afterLoad = CountLiveObjects(_loop.GetEntityWorld());
     if (_options.Stage) {
         if (auto* data = scenes.FindFirstObjectOfType<DataInstance>()) {
             data->StartAtStage(*_options.Stage);
@@ -266,9 +275,22 @@ std::optional<Failure> Run::PlayFrames() {
             _renderer->Present(_window->GetDrawableSize());
             _window->SwapBuffers();
         }
+        SampleMemory(frame, limit);
     }
     _frames = frame;
+    _resident.EndKb = ResidentKilobytes();
     return std::nullopt;
+}
+
+void Run::SampleMemory(int frame, int limit) {
+    // A window without --frames has no known length: its warm-up is the first minute.
+    _resident.WarmupFrames = limit == std::numeric_limits<int>::max() ? 3600 : limit / 10;
+    if (frame + 1 == _resident.WarmupFrames) {
+        _resident.AfterWarmupKb = ResidentKilobytes();
+        _resident.MaxAfterWarmupKb = _resident.AfterWarmupKb;
+    } else if (frame + 1 > _resident.WarmupFrames && (frame + 1) % MEMORY_SAMPLE_FRAMES == 0) {
+        _resident.MaxAfterWarmupKb = std::max(_resident.MaxAfterWarmupKb, ResidentKilobytes());
+    }
 }
 
 std::optional<Failure> Run::WriteOutputs() {
@@ -279,9 +301,26 @@ std::optional<Failure> Run::WriteOutputs() {
                            "were not delivered",
                            undelivered, _frames - 1);
     }
-    const RunSummary summary =
+    RunSummary summary =
         Summarize(_options, _loop, _frames, static_cast<int>(_script.Events.size()) - undelivered,
                   undelivered);
+    summary.BeforeLoad = _beforeLoad;
+    summary.AfterLoad = _afterLoad;
+    summary.LastFrame = CountLiveObjects(_loop.GetEntityWorld());
+    summary.Resident = _resident;
+    const std::string grains = FormatGrains(_loop.GetGrainStats().GetRows());
+    std::optional<engine::Image> screen;
+    if (!_options.Screenshot.empty() && _renderer != nullptr) {
+        screen = _renderer->CaptureScreen();
+    }
+    // Everything read from the scene: close it and drop its assets, so what it leaked (if anything)
+    // is left to count.
+    engine::SceneRegistry::Get().CloseAll();
+    engine::AssetStore::Get().Clear();
+    _stages = nullptr;
+    _loop.GetEntityWorld(); // lets go of what the loop kept for the closed world
+    summary.AfterClose = CountLiveObjects(nullptr);
+
     const std::vector<FrameSample>& samples = _loop.GetSamples();
     if (auto failure =
             WriteOutput(_options.Report, FormatReport(summary, samples), _out, "--report")) {
@@ -290,15 +329,12 @@ std::optional<Failure> Run::WriteOutputs() {
     if (auto failure = WriteOutput(_options.Timings, FormatTimings(samples), _out, "--timings")) {
         return failure;
     }
-    if (!_options.Screenshot.empty() && _renderer != nullptr) {
-        if (Result<void> written =
-                engine::WritePng(_options.Screenshot, _renderer->CaptureScreen());
-            !written) {
+    if (screen) {
+        if (Result<void> written = engine::WritePng(_options.Screenshot, *screen); !written) {
             return Failure{EXIT_DATA, fmt::format("--screenshot: {}", written.Error().Message)};
         }
     }
-    return WriteOutput(_options.Grains, FormatGrains(_loop.GetGrainStats().GetRows()), _out,
-                       "--grains");
+    return WriteOutput(_options.Grains, grains, _out, "--grains");
 }
 
 std::optional<Failure> Run::Execute() {

@@ -30,6 +30,16 @@ nlohmann::json DescribeTimings(const std::vector<FrameSample>& samples) {
     return timings;
 }
 
+nlohmann::json Describe(const LiveObjects& live) {
+    return {{"entities", live.Entities},
+            {"physics_bodies", live.PhysicsBodies},
+            {"bullet_allocations", live.BulletAllocations},
+            {"gl_objects", live.GlObjects},
+            {"gl_textures", live.GlTextures},
+            {"textures", live.Textures},
+            {"subscriptions", live.Subscriptions}};
+}
+
 } // namespace
 
 std::string FormatReport(const RunSummary& summary, const std::vector<FrameSample>& samples) {
@@ -53,6 +63,17 @@ std::string FormatReport(const RunSummary& summary, const std::vector<FrameSampl
         {"input_events",
          {{"delivered", summary.EventsDelivered}, {"undelivered", summary.EventsUndelivered}}},
         {"timings_ms", DescribeTimings(samples)},
+        {"live_objects",
+         {{"before_load", Describe(summary.BeforeLoad)},
+          {"after_load", Describe(summary.AfterLoad)},
+          {"last_frame", Describe(summary.LastFrame)},
+          {"after_close", Describe(summary.AfterClose)}}},
+        {"resident_kb",
+         {{"warmup_frames", summary.Resident.WarmupFrames},
+          {"start", summary.Resident.StartKb},
+          {"after_warmup", summary.Resident.AfterWarmupKb},
+          {"max_after_warmup", summary.Resident.MaxAfterWarmupKb},
+          {"end", summary.Resident.EndKb}}},
     };
     return report.dump(2) + "\n";
 }

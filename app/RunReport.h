@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/FrameTimings.h"
+#include "app/LiveObjects.h"
 
 #include <glm/vec3.hpp>
 
@@ -16,6 +17,16 @@ struct GrainCounts {
     int Alive = 0;
     int Stuck = 0;
     int Destroyed = 0;
+};
+
+/// Resident memory over a run, in kibibytes. The warm-up is the run's first tenth: what the
+/// process still takes on after it is growth that long play would keep adding.
+struct ResidentMemory {
+    int WarmupFrames = 0;
+    int64_t StartKb = 0;          // before the scene loaded
+    int64_t AfterWarmupKb = 0;    // at the end of the warm-up
+    int64_t MaxAfterWarmupKb = 0; // the most seen after it (sampled every second of frames)
+    int64_t EndKb = 0;            // after the last frame
 };
 
 /// What the run report says of a run besides its frame timings.
@@ -34,6 +45,11 @@ struct RunSummary {
     int PausedFrames = 0;
     int EventsDelivered = 0;
     int EventsUndelivered = 0; // due after the last frame
+    LiveObjects BeforeLoad;    // before the scene loaded
+    LiveObjects AfterLoad;     // after it loaded, before its first frame
+    LiveObjects LastFrame;     // after the last frame
+    LiveObjects AfterClose;    // once the scene closed again: a leak shows against BeforeLoad
+    ResidentMemory Resident;
 };
 
 /// One live grain at the end of a run.

@@ -37,11 +37,70 @@ struct JobNode {
 
 } // namespace engine::detail
 
+#if defined(__SANITIZE_THREAD__)
+extern "C" void __tsan_acquire(void* address);
+extern "C" void __tsan_release(void* address);
+#endif
+
 namespace engine {
 
 namespace {
 
 using detail::JobNode;
+
+// Says to ThreadSanitizer what oneTBB's queues and its task-memory pool guarantee: Debian's oneTBB
+// is not built with TSan, so the order they give is invisible to it. No-ops without TSan.
+void Publish(const void* address) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_release(const_cast<void*>(address));
+#else
+    (void)address;
+#endif
+}
+
+void Receive(const void* address) {
+#if defined(__SANITIZE_THREAD__)
+    __tsan_acquire(const_cast<void*>(address));
+#else
+    (void)address;
+#endif
+}
+
+// A callable handed to oneTBB, which runs or copies it on another thread. Each copy publishes
+// itself once made, and whoever runs or copies it receives that first. So TSan sees the order the
+// library gives and still checks everything the work itself touches.
+template <class Work>
+class HandOff {
+public:
+    explicit HandOff(Work work)
+        : _work(std::move(work)) {
+        Publish(this);
+    }
+
+    HandOff(const HandOff& other)
+        : _work((Receive(&other), other._work)) {
+        Publish(this);
+    }
+
+    HandOff(HandOff&& other) noexcept
+        : _work((Receive(&other), std::move(other._work))) {
+        Publish(this);
+    }
+
+    HandOff& operator=(const HandOff&) = delete;
+    HandOff& operator=(HandOff&&) = delete;
+    ~HandOff() = default;
+
+    template <class... Args>
+    void operator()(Args&&... args) const {
+        Receive(this);
+        _work(std::forward<Args>(args)...);
+    }
+
+private:
+    Work _work;
+};
+
 using NodePtr = std::shared_ptr<JobNode>;
 
 struct Pool {
@@ -127,7 +186,10 @@ void Spawn(const NodePtr& node) {
         pool.Ready.push_back(node);
         return;
     }
-    pool.Group.run([node] { TryRun(node); });
+    pool.Group.run(HandOff([node, group = &pool.Group] {
+        TryRun(node);
+        Publish(group); // the group's wait (in the library) orders this before what follows it
+    }));
 }
 
 NodePtr MakeNode(std::function<void()> work) {
@@ -251,6 +313,7 @@ void JobSystem::CompleteAll() {
         TryRun(node);
     }
     pool.Group.wait();
+    Receive(&pool.Group);
 }
 
 void JobSystem::ParallelFor(int count, int grainSize,
@@ -264,11 +327,13 @@ void JobSystem::ParallelFor(int count, int grainSize,
     tbb::this_task_arena::isolate([&] {
         tbb::parallel_for(
             tbb::blocked_range<int>(0, count, static_cast<size_t>(std::max(1, grainSize))),
-            [&](const tbb::blocked_range<int>& range) {
+            HandOff([&](const tbb::blocked_range<int>& range) {
                 const JobScope scope(job);
                 body(range.begin(), range.end());
-            });
+                Publish(&body); // the loop's end (in the library) orders this before its return
+            }));
     });
+    Receive(&body);
 }
 
 int JobSystem::GetCurrentThreadIndex() {

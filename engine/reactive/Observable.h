@@ -2,6 +2,7 @@
 
 #include "engine/reactive/Disposable.h"
 
+#include <atomic>
 #include <cstdint>
 #include <functional>
 #include <memory>
@@ -12,6 +13,21 @@ namespace engine {
 
 template <class T>
 class SubscriberList;
+
+namespace detail {
+
+// Relaxed: the count is only read for reports and leak checks, never to order other memory.
+inline std::atomic<int64_t>& LiveSubscriptions() {
+    static std::atomic<int64_t> count{0};
+    return count;
+}
+
+} // namespace detail
+
+/// Subscriptions not yet ended, across every observable of the process (leak checks).
+inline int64_t GetLiveSubscriptionCount() {
+    return detail::LiveSubscriptions().load(std::memory_order_relaxed);
+}
 
 /// One subscriber's registration. Dispose ends it; it also ends when the observable goes away.
 template <class T>
@@ -44,16 +60,24 @@ class SubscriberList {
 public:
     using Callback = std::function<void(const T&)>;
 
+    SubscriberList() = default;
+    SubscriberList(const SubscriberList&) = delete;
+    SubscriberList& operator=(const SubscriberList&) = delete;
+
+    ~SubscriberList() { detail::LiveSubscriptions().fetch_sub(Count(), std::memory_order_relaxed); }
+
     uint64_t Add(Callback callback) {
         const uint64_t id = ++_lastId;
         _entries.push_back(std::make_shared<Entry>(Entry{id, std::move(callback), true}));
+        detail::LiveSubscriptions().fetch_add(1, std::memory_order_relaxed);
         return id;
     }
 
     void Remove(uint64_t id) {
         for (auto& entry : _entries) {
-            if (entry->Id == id) {
+            if (entry->Id == id && entry->Live) {
                 entry->Live = false;
+                detail::LiveSubscriptions().fetch_sub(1, std::memory_order_relaxed);
             }
         }
         if (_notifying == 0) {

@@ -4,11 +4,18 @@
 
 #include <GLES3/gl3.h>
 
+#include <array>
+#include <atomic>
 #include <cstddef>
 
 namespace engine {
 
 namespace {
+
+constexpr size_t GL_OBJECT_KINDS = static_cast<size_t>(GlObjectKind::Program) + 1;
+
+// Relaxed: only read for reports and leak checks.
+std::array<std::atomic<int64_t>, GL_OBJECT_KINDS> liveGlObjects{};
 
 Result<GLuint> CompileShader(GLenum stage, const std::string& source, std::string_view name) {
     const GLuint shader = glCreateShader(stage);
@@ -33,6 +40,14 @@ Result<GLuint> CompileShader(GLenum stage, const std::string& source, std::strin
 
 uint32_t CurrentGlGeneration() {
     return GlContext::GetGeneration();
+}
+
+int64_t GetLiveGlObjectCount(GlObjectKind kind) {
+    return liveGlObjects[static_cast<size_t>(kind)].load(std::memory_order_relaxed);
+}
+
+void detail::CountGlObject(GlObjectKind kind, int delta) {
+    liveGlObjects[static_cast<size_t>(kind)].fetch_add(delta, std::memory_order_relaxed);
 }
 
 void DeleteGlObject(GlObjectKind kind, uint32_t name, uint32_t contextGeneration) {

@@ -26,6 +26,16 @@ void DeleteGlObject(GlObjectKind kind, uint32_t name, uint32_t contextGeneration
 /// The generation of the current GL context (0: none); see GlContext.
 uint32_t CurrentGlGeneration();
 
+/// GL objects of the kind that wrappers own now, across the process (leak checks).
+int64_t GetLiveGlObjectCount(GlObjectKind kind);
+
+namespace detail {
+
+/// Keeps the live count of a kind: +1 when a wrapper takes a name, -1 when it lets it go.
+void CountGlObject(GlObjectKind kind, int delta);
+
+} // namespace detail
+
 /// Owns one GL object name and frees it in its destructor. Move-only; 0 is "none". Made and freed
 /// on the main thread, while the context that made it is current.
 template <GlObjectKind Kind>
@@ -36,7 +46,11 @@ public:
     /// Takes a name just made in the current context.
     explicit GlObject(uint32_t name)
         : _name(name)
-        , _generation(CurrentGlGeneration()) {}
+        , _generation(CurrentGlGeneration()) {
+        if (_name != 0) {
+            detail::CountGlObject(Kind, 1);
+        }
+    }
 
     ~GlObject() { Reset(); }
 
@@ -67,6 +81,7 @@ public:
     void Reset() {
         if (_name != 0) {
             DeleteGlObject(Kind, _name, _generation);
+            detail::CountGlObject(Kind, -1);
             _name = 0;
         }
     }

@@ -7,6 +7,7 @@
 #include <GLES3/gl3.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 
 namespace engine {
@@ -24,7 +25,26 @@ std::vector<uint8_t> BottomRowFirst(const Image& image) {
     return flipped;
 }
 
+// Relaxed: only read for reports and leak checks.
+std::atomic<int64_t> liveTextures{0};
+
 } // namespace
+
+Texture::Counted::Counted() {
+    liveTextures.fetch_add(1, std::memory_order_relaxed);
+}
+
+Texture::Counted::Counted(const Counted&) {
+    liveTextures.fetch_add(1, std::memory_order_relaxed);
+}
+
+Texture::Counted::~Counted() {
+    liveTextures.fetch_sub(1, std::memory_order_relaxed);
+}
+
+int64_t Texture::GetLiveCount() {
+    return liveTextures.load(std::memory_order_relaxed);
+}
 
 Texture::Texture(int width, int height)
     : _image(Image::Filled(std::max(width, 0), std::max(height, 0), {0, 0, 0, 0})) {}

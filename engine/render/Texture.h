@@ -68,7 +68,19 @@ public:
     /// The GL texture holding the pixels, uploaded first if they changed (renderer only).
     uint32_t GetGlTexture();
 
+    /// Textures alive now, across the process (leak checks).
+    static int64_t GetLiveCount();
+
 private:
+    // Counts the textures alive; a copy or a moved-to texture counts as one more.
+    struct Counted {
+        Counted();
+        Counted(const Counted&);
+        Counted& operator=(const Counted&) = default;
+        ~Counted();
+    };
+
+    Counted _counted;
     Image _image;
     GlTexture _gl;
     bool _dirty = true;

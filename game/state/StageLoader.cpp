@@ -20,6 +20,10 @@ using velmora::Result;
 using Json = nlohmann::json;
 
 constexpr const char* LIST_FILE = "stages.json";
+// The largest stage, list or mask file read: a file in the folder cannot make the game read
+// without bound (a stage file is a few hundred bytes, a 4096x4096 mask compresses far below this).
+constexpr uintmax_t MAX_JSON_BYTES = uintmax_t{1} << 20;
+constexpr uintmax_t MAX_MASK_BYTES = uintmax_t{16} << 20;
 
 // What a stage file says, before any asset exists.
 struct StageDescription {
@@ -37,7 +41,27 @@ bool IsPlainFileName(const std::string& name) {
            && name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
 }
 
+// Refuses what is not a plain file of at most maxBytes before a byte of it is read (a missing
+// file is left to the read, which says so).
+Result<void> CheckSize(const std::filesystem::path& path, uintmax_t maxBytes) {
+    std::error_code error;
+    if (!std::filesystem::exists(path, error)) {
+        return velmora::Ok();
+    }
+    if (!std::filesystem::is_regular_file(path, error)) {
+        return Error("'{}' is not a plain file", path.filename().string());
+    }
+    const uintmax_t size = std::filesystem::file_size(path, error);
+    if (error || size > maxBytes) {
+        return Error("'{}' is larger than {} bytes", path.filename().string(), maxBytes);
+    }
+    return velmora::Ok();
+}
+
 Result<Json> ReadJson(const std::filesystem::path& folder, const std::string& file) {
+    if (Result<void> size = CheckSize(folder / file, MAX_JSON_BYTES); !size) {
+        return Error("{}: {}", file, size.Error().Message);
+    }
     Result<std::string> text = engine::ReadFileText(folder / file);
     if (!text) {
         return Error("{}: {}", file, text.Error().Message);
@@ -45,7 +69,8 @@ Result<Json> ReadJson(const std::filesystem::path& folder, const std::string& fi
     Json json;
     try {
         json = Json::parse(*text);
-    } catch (const Json::parse_error& error) {
+    } catch (const Json::exception& error) {
+        // Not only syntax: a number too large for any type is refused by the parser too.
         return Error("{}: not valid JSON: {}", file, error.what());
     }
     if (!json.is_object()) {
@@ -112,6 +137,45 @@ bool IsGluedPixel(const uint8_t* pixel, int channels) {
     return 2 * luminance * alpha >= int64_t{255} * 255 * 10000;
 }
 
+uint32_t ReadBigEndian(const uint8_t* bytes) {
+    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8
+           | uint32_t{bytes[3]};
+}
+
+// The PNG decoder grows its buffer for as long as the compressed data goes on, so a small file
+// could inflate to gigabytes. Inflate once into a buffer of the most the header's pixels can need
+// (rows with their filter bytes, interlaced passes included), and refuse a file that needs more.
+bool InflatesWithinItsSize(const std::vector<uint8_t>& png, int width, int height) {
+    constexpr size_t SIGNATURE = 8;
+    constexpr size_t HEADER_END = SIGNATURE + 8 + 13; // length, type, then IHDR's 13 bytes
+    if (png.size() < HEADER_END) {
+        return false;
+    }
+    const uint8_t depth = png[SIGNATURE + 8 + 8];
+    const uint8_t colour = png[SIGNATURE + 8 + 9];
+    const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
+    const uint64_t rowBytes =
+        (uint64_t{static_cast<uint32_t>(width)} * channels * depth + 7) / 8 + 1;
+    // Interlacing adds at most two bytes (a filter byte, a partial byte) per row of each pass.
+    const uint64_t most =
+        rowBytes * static_cast<uint32_t>(height) + uint64_t{4} * static_cast<uint32_t>(height) + 64;
+    std::vector<char> compressed;
+    for (size_t at = SIGNATURE; at + 12 <= png.size();) {
+        const uint32_t length = ReadBigEndian(&png[at]);
+        if (length > png.size() - at - 12) {
+            return false;
+        }
+        if (std::equal(&png[at + 4], &png[at + 8], "IDAT")) {
+            compressed.insert(compressed.end(), &png[at + 8], &png[at + 8] + length);
+        }
+        at += 12 + static_cast<size_t>(length);
+    }
+    std::vector<char> inflated(static_cast<size_t>(most));
+    return stbi_zlib_decode_buffer(inflated.data(), static_cast<int>(inflated.size()),
+                                   compressed.data(), static_cast<int>(compressed.size()))
+           >= 0;
+}
+
 Result<std::vector<uint8_t>> ReadMask(const std::filesystem::path& folder, const Json& stage,
                                       const std::string& file, int width, int height) {
     const auto it = stage.find("mask");
@@ -119,6 +183,9 @@ Result<std::vector<uint8_t>> ReadMask(const std::filesystem::path& folder, const
         return Error("{}: field 'mask' must be the name of a PNG file in the stages folder", file);
     }
     const std::string maskFile = it->get<std::string>();
+    if (Result<void> size = CheckSize(folder / maskFile, MAX_MASK_BYTES); !size) {
+        return Error("{}: field 'mask': {}", file, size.Error().Message);
+    }
     Result<std::vector<uint8_t>> bytes = engine::ReadFileBytes(folder / maskFile);
     if (!bytes) {
         return Error("{}: field 'mask': {}", file, bytes.Error().Message);
@@ -137,6 +204,10 @@ Result<std::vector<uint8_t>> ReadMask(const std::filesystem::path& folder, const
     if (pngWidth != width || pngHeight != height) {
         return Error("{}: field 'mask': '{}' is {}x{} pixels, but 'Width' x 'Height' is {}x{}",
                      file, maskFile, pngWidth, pngHeight, width, height);
+    }
+    if (!InflatesWithinItsSize(*bytes, width, height)) {
+        return Error("{}: field 'mask': '{}' holds more image data than its {}x{} pixels need",
+                     file, maskFile, width, height);
     }
     const std::unique_ptr<uint8_t, decltype(&stbi_image_free)> pixels(
         stbi_load_from_memory(bytes->data(), size, &pngWidth, &pngHeight, &channels, 0),

@@ -108,6 +108,33 @@ TEST_F(PreferencesTest, FailedSaveKeepsThePreviousFile) {
     EXPECT_EQ(*engine::ReadFileText(File()), before);
 }
 
+TEST_F(PreferencesTest, FullDiskKeepsThePreviousFileAndNamesTheReason) {
+    SaveSample();
+    const std::string before = *engine::ReadFileText(File());
+    // The save's temporary file lands on a device that is always full: every write fails as on a
+    // full disk, whoever runs the test.
+    auto temporary = File();
+    temporary += ".tmp";
+    std::filesystem::create_symlink("/dev/full", temporary);
+
+    engine::Preferences prefs(File());
+    ASSERT_TRUE(prefs.Load());
+    prefs.SetString("name", std::string(64 * 1024, 'x'));
+    const auto saved = prefs.Save();
+    ASSERT_FALSE(saved);
+    EXPECT_NE(saved.Error().Message.find("No space left on device"), std::string::npos)
+        << saved.Error().Message;
+    EXPECT_TRUE(prefs.IsDirty());
+    EXPECT_EQ(*engine::ReadFileText(File()), before);
+    EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status(temporary)))
+        << "the failed save leaves nothing beside the file";
+    // Once there is room again, the same store saves.
+    ASSERT_TRUE(prefs.Save());
+    engine::Preferences reloaded(File());
+    ASSERT_TRUE(reloaded.Load());
+    EXPECT_EQ(reloaded.GetString("name").size(), 64u * 1024u);
+}
+
 TEST_F(PreferencesTest, DeletedKeysStayDeletedAfterSave) {
     SaveSample();
     engine::Preferences prefs(File());

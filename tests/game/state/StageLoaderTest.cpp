@@ -220,6 +220,55 @@ TEST_F(StageLoaderTest, RefusesBadDataNamingFileAndField) {
     }
 }
 
+// What a hostile or broken folder could hold to make the loader read or allocate without bound.
+TEST_F(StageLoaderTest, RefusesFilesThatWouldMakeItReadOrAllocateWithoutBound) {
+    const BadFolder cases[] = {
+        {"HugeStageFile",
+         [](StageFolder& f) {
+             f.Stage("one")["padding"] = std::string(2 << 20, ' ');
+             f.Write();
+         },
+         "one.json: 'one.json' is larger than 1048576 bytes"},
+        {"NumberTooLargeForAnyType",
+         [](StageFolder& f) {
+             f.Write();
+             // Found by the stage fuzzer: the parser refuses it with an exception of its own.
+             ASSERT_TRUE(engine::WriteFile(f.Path() / "one.json",
+                                           std::string_view(R"({"name": 555555e527})")));
+         },
+         "one.json: not valid JSON: [json.exception.out_of_range.406] number overflow parsing "
+         "'555555e527'"},
+        {"MaskIsADevice",
+         [](StageFolder& f) {
+             f.Write();
+             std::filesystem::remove(f.Path() / "one.png");
+             std::filesystem::create_symlink("/dev/zero", f.Path() / "one.png");
+         },
+         "one.json: field 'mask': 'one.png' is not a plain file"},
+        {"MaskInflatesFarBeyondItsPixels",
+         [](StageFolder& f) {
+             f.Stage("one")["Width"] = 1;
+             f.Stage("one")["Height"] = 1;
+             f.Write();
+             // 64 KiB on disk, 64 MiB of image data for one pixel (kept as a fuzz finding).
+             std::filesystem::copy_file(std::filesystem::path(SANDPAPER_SOURCE_DIR)
+                                            / "fuzz/stage_png/findings/1x1-inflating-to-64mb.png",
+                                        f.Path() / "one.png",
+                                        std::filesystem::copy_options::overwrite_existing);
+         },
+         "one.json: field 'mask': 'one.png' holds more image data than its 1x1 pixels need"},
+    };
+    for (const BadFolder& c : cases) {
+        SCOPED_TRACE(c.Name);
+        StageFolder folder;
+        folder.Write();
+        c.Damage(folder);
+        const auto loaded = StageLoader::Load(folder.Path());
+        ASSERT_FALSE(loaded);
+        EXPECT_EQ(loaded.Error().Message, c.Message);
+    }
+}
+
 TEST_F(StageLoaderTest, MaskReadsUprightWithTopRowAtTheFarEdge) {
     StageFolder folder;
     folder.Write();

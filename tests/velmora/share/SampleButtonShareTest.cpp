@@ -11,6 +11,8 @@
 #include "velmora/share/SocialShareCallbackAndroid.h"
 
 #include <gtest/gtest.h>
+#include <linux/capability.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -189,18 +191,54 @@ TEST_F(ShareButton, UnusableCacheFolderFailsWithAClearMessageAndSharesNothing) {
     }
 }
 
-TEST_F(ShareButton, ReadOnlyCacheFolderFailsWithAClearMessage) {
-    if (::geteuid() == 0) {
-        GTEST_SKIP() << "permissions do not stop root from writing";
+// Makes this thread obey file permissions as an ordinary user does, while it lives: root (which
+// the tests run as) keeps its uid but loses the capabilities that override permission bits.
+// Capabilities belong to a thread, so the JVM's and the workers' threads are untouched.
+class ObeyFilePermissions {
+public:
+    ObeyFilePermissions() {
+        if (::syscall(SYS_capget, &_header, _saved) != 0) {
+            return;
+        }
+        __user_cap_data_struct lowered[2] = {_saved[0], _saved[1]};
+        for (const int capability : {CAP_DAC_OVERRIDE, CAP_DAC_READ_SEARCH, CAP_FOWNER}) {
+            lowered[capability / 32].effective &= ~(1U << (capability % 32));
+        }
+        _lowered = ::syscall(SYS_capset, &_header, lowered) == 0;
     }
+
+    ~ObeyFilePermissions() {
+        if (_lowered) {
+            ::syscall(SYS_capset, &_header, _saved);
+        }
+    }
+
+    ObeyFilePermissions(const ObeyFilePermissions&) = delete;
+    ObeyFilePermissions& operator=(const ObeyFilePermissions&) = delete;
+
+private:
+    __user_cap_header_struct _header{_LINUX_CAPABILITY_VERSION_3, 0};
+    __user_cap_data_struct _saved[2]{};
+    bool _lowered = false;
+};
+
+TEST_F(ShareButton, ReadOnlyCacheFolderFailsWithAClearMessage) {
     ASSERT_TRUE(engine::EnsureFolder(_cache));
     std::filesystem::permissions(_cache, std::filesystem::perms::owner_read
                                              | std::filesystem::perms::owner_exec);
     const engine::CaptureSink log;
-    Click();
+    {
+        const ObeyFilePermissions asAnOrdinaryUser;
+        Click();
+    }
     std::filesystem::permissions(_cache, std::filesystem::perms::owner_all);
-    EXPECT_EQ(log.Count(engine::LogLevel::Error, "'" + PicturePath().string() + "'"), 1);
+    EXPECT_EQ(log.Count(engine::LogLevel::Error,
+                        "'" + PicturePath().string() + "' for writing: Permission denied"),
+              1);
     EXPECT_FALSE(sharetest::ReadSharedIntent());
+    // The game goes on: the next share, with the folder writable again, goes through.
+    Click();
+    EXPECT_TRUE(sharetest::ReadSharedIntent());
 }
 
 TEST_F(ShareButton, ShareRectIsTheButtonInViewportUnits) {

@@ -39,7 +39,8 @@ namespace {
 using velmora::Result;
 
 constexpr int DEFAULT_HEADLESS_FRAMES = 600;
-constexpr int MEMORY_SAMPLE_FRAMES = 60; // resident memory is read once a second of frames
+constexpr int MEMORY_SAMPLE_FRAMES = 60;   // resident memory is read once a second of frames
+constexpr int PROGRESS_MIN_FRAMES = 10000; // headless runs this long say how far they are
 
 // Puts the process's scene, asset and input state back as it was, whatever way the run ends.
 class ProcessStateGuard {
@@ -250,6 +251,7 @@ std::optional<Failure> Run::PlayFrames() {
     const int limit = _options.Frames.value_or(windowed ? std::numeric_limits<int>::max()
                                                         : DEFAULT_HEADLESS_FRAMES);
     engine::Stopwatch clock;
+    const engine::Stopwatch run;
     int frame = 0;
     for (; frame < limit; ++frame) {
         std::vector<engine::InputEvent> events = _script.EventsAt(frame);
@@ -276,6 +278,11 @@ std::optional<Failure> Run::PlayFrames() {
             _window->SwapBuffers();
         }
         SampleMemory(frame, limit);
+        if (!windowed && limit >= PROGRESS_MIN_FRAMES && (frame + 1) % (limit / 10) == 0) {
+            engine::LogInfo("Run", "frame {} of {}: {} grains alive, {:.0f} s so far", frame + 1,
+                            limit, _loop.GetGrainStats().GetCounts().Alive,
+                            run.ElapsedMs() / 1000.0);
+        }
     }
     _frames = frame;
     _resident.EndKb = ResidentKilobytes();

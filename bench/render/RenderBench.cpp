@@ -1,29 +1,55 @@
 // Rendering sand with Mesa's software renderer: the grains of a picture on the board at the game's
 // 540x960, multisampled and shadowed as in play. BM_RenderGrains draws them as entities (render
 // mesh and world matrix, through the entity drawing); BM_RenderGrains_Baseline draws the same
-// grains from ready-made matrix arrays, one instanced draw per colour, with no entity world in the
-// way. The second argument is the multisampling of the screen target (4 in play, 1 without
-// anti-aliasing). Each iteration waits for the frame to be finished.
+// grains from ready-made matrix arrays, one draw per colour, with no entity world in the way. The
+// second argument is the multisampling of the screen target (4 in play, 1 without anti-aliasing).
+// Each iteration waits for the frame to be finished.
+//
+// Flags, before Google Benchmark's own:
+//   --shots DIR   write each BM_RenderGrains run's last frame to DIR/grains-<count>-<samples>.png
 #include "engine/ecs/World.h"
 #include "engine/input/Input.h"
 #include "engine/render/EntityDrawing.h"
 #include "engine/render/GlContext.h"
+#include "engine/render/Image.h"
 #include "engine/render/RenderMesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/SampleScenes.h"
+#include "engine/render/ShadowDepths.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/transforms/WorldMatrix.h"
 
 #include <benchmark/benchmark.h>
+#include <glm/gtc/matrix_transform.hpp>
 
 #include <array>
 #include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <iostream>
 #include <memory>
+#include <string>
 #include <vector>
 
 namespace {
 
 constexpr uint64_t SEED = 5;
+
+std::filesystem::path shotFolder; // set once in main, before any benchmark runs
+
+// Keeps the picture the benchmark timed, so a change in speed can be checked against the look.
+void WriteShot(engine::Renderer& renderer, const benchmark::State& state) {
+    if (shotFolder.empty()) {
+        return;
+    }
+    const std::filesystem::path path = shotFolder
+                                       / ("grains-" + std::to_string(state.range(0)) + "-"
+                                          + std::to_string(state.range(1)) + ".png");
+    const auto written = engine::WritePng(path, renderer.CaptureScreen());
+    if (!written) {
+        std::cerr << written.Error().Message << "\n";
+    }
+}
 
 // The board scene and a renderer in an offscreen context, for one benchmark run.
 class Stage {
@@ -98,6 +124,7 @@ void BM_RenderGrains(benchmark::State& state) {
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));
     state.counters["batches"] = stage.Renderer->GetLastFrameStats().Batches;
+    WriteShot(*stage.Renderer, state);
 }
 
 void BM_RenderGrains_Baseline(benchmark::State& state) {
@@ -146,6 +173,26 @@ void BM_UploadInstances(benchmark::State& state) {
                             * static_cast<int64_t>(sizeof(glm::mat4)));
 }
 
+// Drawing the grains into the key light's shadow map on the CPU, as every frame does before the
+// main pass: the board seen from the default key light, on the default map.
+void BM_ShadowDepths(benchmark::State& state) {
+    const std::vector<glm::mat4> grains =
+        engine::MakeGrainPiles(static_cast<int>(state.range(0)), SEED);
+    const engine::Lighting lighting;
+    const float radius = 4.25f; // half the board's diagonal and a margin, as the renderer fits it
+    const glm::vec3 toLight = glm::normalize(lighting.KeyDirection);
+    const glm::mat4 light =
+        glm::ortho(-radius, radius, -radius, radius, radius * 0.5f, radius * 3.5f)
+        * glm::lookAt(toLight * radius * 2.0f, glm::vec3(0.0f), glm::vec3(0, 1, 0));
+    engine::ShadowDepths depths;
+    for (auto _ : state) {
+        depths.Clear(lighting.ShadowMapSize);
+        depths.AddBoxes(light, glm::vec3(engine::SAMPLE_GRAIN_HALF_EXTENT), grains);
+        benchmark::DoNotOptimize(depths.GetTexels().data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 BENCHMARK(BM_RenderGrains)
     ->ArgsProduct({{5000, 20000, 50000}, {4, 1}})
     ->Unit(benchmark::kMillisecond);
@@ -153,7 +200,27 @@ BENCHMARK(BM_RenderGrains_Baseline)
     ->ArgsProduct({{5000, 20000, 50000}, {4, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UploadInstances)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ShadowDepths)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv) {
+    std::vector<char*> rest{argv[0]};
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--shots") == 0 && i + 1 < argc) {
+            shotFolder = argv[++i];
+            std::error_code error;
+            std::filesystem::create_directories(shotFolder, error);
+        } else {
+            rest.push_back(argv[i]);
+        }
+    }
+    int restCount = static_cast<int>(rest.size());
+    benchmark::Initialize(&restCount, rest.data());
+    if (benchmark::ReportUnrecognizedArguments(restCount, rest.data())) {
+        return 1;
+    }
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    return 0;
+}

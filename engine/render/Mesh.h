@@ -32,7 +32,7 @@ public:
     std::vector<glm::vec2> Uvs;     // empty, or one per position
     std::vector<uint32_t> Indices;  // three per triangle, counter-clockwise seen from outside
 
-    /// Set on a box made by CreateBox: the renderer may draw its instances as one ray-cast point
+    /// Set on a box made by CreateBox: the renderer may draw its instances as one shaded point
     /// each, which costs one vertex per box instead of eight.
     std::optional<glm::vec3> BoxHalfExtents;
 

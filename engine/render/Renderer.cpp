@@ -31,14 +31,23 @@ Renderer* currentRenderer = nullptr;
 
 constexpr int SHADOW_TEXTURE_UNIT = 1;
 
+// Which stage of a program shades with the scene's light.
+enum class LitStage {
+    None,
+    Vertex,
+    Fragment,
+};
+
 // A linked program and the locations of its uniforms, looked up once each.
 class Program {
 public:
     static Result<Program> Build(const char* name, const char* vertex, const char* fragment,
-                                 bool lit) {
+                                 LitStage lit) {
         const std::string header = "#version 300 es\nprecision highp float;\n";
-        Result<GlProgram> built = BuildGlProgram(
-            name, header + vertex, header + (lit ? shaders::LIGHTING : "") + fragment);
+        const char* vertexLighting = lit == LitStage::Vertex ? shaders::LIGHTING : "";
+        const char* fragmentLighting = lit == LitStage::Fragment ? shaders::LIGHTING : "";
+        Result<GlProgram> built = BuildGlProgram(name, header + vertexLighting + vertex,
+                                                 header + fragmentLighting + fragment);
         if (!built) {
             return built.Error();
         }
@@ -78,7 +87,7 @@ void SetVec3(GLint location, glm::vec3 value) {
 }
 
 // Points the instance-matrix attributes of the bound vertex array at the matrices from
-// firstInstance on in the bound array buffer, one matrix per instance.
+// firstInstance on in the bound array buffer: one matrix per instance of an instanced draw.
 void PointInstanceMatrices(size_t firstInstance) {
     for (unsigned column = 0; column < 4; ++column) {
         const GLuint location = ATTRIBUTE_INSTANCE_MATRIX + column;
@@ -87,6 +96,16 @@ void PointInstanceMatrices(size_t firstInstance) {
             location, 4, GL_FLOAT, GL_FALSE, sizeof(glm::mat4),
             reinterpret_cast<const void*>(firstInstance * sizeof(glm::mat4) + column * 16));
         glVertexAttribDivisor(location, 1);
+    }
+}
+
+// The same matrices as one per vertex, for boxes drawn as a list of points. The software renderer
+// runs its vertex pipeline once per instance, so one list of points costs far less than as many
+// one-point instances.
+void PointVertexMatrices(size_t first) {
+    PointInstanceMatrices(first);
+    for (unsigned column = 0; column < 4; ++column) {
+        glVertexAttribDivisor(ATTRIBUTE_INSTANCE_MATRIX + column, 0);
     }
 }
 
@@ -113,44 +132,18 @@ bool IsOrthographic(const glm::mat4& projection) {
     return projection[3][3] == 1.0f;
 }
 
-// The world-space ray through a pixel as a linear function of its position in normalised device
-// coordinates: origin and direction at the view's centre and their change along x and y.
-void SetPixelRays(Program& program, const CameraView& view) {
-    const glm::mat4 inverse = glm::inverse(view.GetViewProjection());
-    const glm::vec3 eye = glm::vec3(glm::inverse(view.View)[3]);
-    glm::vec3 origin0 = eye;
-    glm::vec3 originX(0.0f);
-    glm::vec3 originY(0.0f);
-    glm::vec3 direction0;
-    glm::vec3 directionX(0.0f);
-    glm::vec3 directionY(0.0f);
+// Where the viewer is, for telling which faces of a box it sees: the eye (w = 1), or for an
+// orthographic view the direction towards it (w = 0).
+glm::vec4 ViewerOf(const CameraView& view) {
+    const glm::mat4 cameraToWorld = glm::inverse(view.View);
     if (IsOrthographic(view.Projection)) {
-        const glm::vec4 nearCentre = inverse * glm::vec4(0, 0, -1, 1);
-        const glm::vec4 farCentre = inverse * glm::vec4(0, 0, 1, 1);
-        origin0 = glm::vec3(nearCentre) / nearCentre.w;
-        originX = glm::vec3(inverse[0]);
-        originY = glm::vec3(inverse[1]);
-        direction0 = glm::vec3(farCentre) / farCentre.w - origin0;
-    } else {
-        // Every ray leaves the eye; the far point minus the eye, scaled by the far point's w
-        // (which is the same over the whole view), is linear in the pixel's position.
-        const glm::vec4 farCentre = inverse[2] + inverse[3];
-        direction0 = glm::vec3(farCentre) - eye * farCentre.w;
-        directionX = glm::vec3(inverse[0]) - eye * inverse[0].w;
-        directionY = glm::vec3(inverse[1]) - eye * inverse[1].w;
+        return glm::vec4(glm::normalize(glm::vec3(cameraToWorld[2])), 0.0f);
     }
-    SetVec3(program["u_eye"], eye);
-    SetVec3(program["u_origin0"], origin0);
-    SetVec3(program["u_originX"], originX);
-    SetVec3(program["u_originY"], originY);
-    SetVec3(program["u_direction0"], direction0);
-    SetVec3(program["u_directionX"], directionX);
-    SetVec3(program["u_directionY"], directionY);
+    return glm::vec4(glm::vec3(cameraToWorld[3]), 1.0f);
 }
 
 struct ShadowState {
     glm::mat4 LightViewProjection{1.0f};
-    int MapSize = 1;
     bool On = false;
 };
 
@@ -161,7 +154,6 @@ void SetLighting(Program& program, const Lighting& lighting, const ShadowState& 
     SetVec3(program["u_groundAmbient"], lighting.GroundAmbient);
     SetMatrix(program["u_lightViewProjection"], shadow.LightViewProjection);
     glUniform1i(program["u_shadowMap"], SHADOW_TEXTURE_UNIT);
-    glUniform1f(program["u_shadowTexel"], 1.0f / static_cast<float>(std::max(shadow.MapSize, 1)));
     glUniform1f(program["u_shadowsOn"], shadow.On ? 1.0f : 0.0f);
 }
 
@@ -172,7 +164,6 @@ void SetLighting(Program& program, const Lighting& lighting, const ShadowState& 
 struct Renderer::Programs {
     Program Mesh;
     Program Box;
-    Program BoxShadow;
     Program MeshShadow;
     Program Particle;
     Program Background;
@@ -258,20 +249,18 @@ Result<std::unique_ptr<Renderer>> Renderer::Create() {
         const char* Name;
         const char* Vertex;
         const char* Fragment;
-        bool Lit;
+        LitStage Lit;
     };
 
     const Source sources[] = {
-        {&programs->Mesh, "mesh", shaders::MESH_VERTEX, shaders::MESH_FRAGMENT, true},
-        {&programs->Box, "box", shaders::BOX_VERTEX, shaders::BOX_FRAGMENT, true},
-        {&programs->BoxShadow, "box shadow", shaders::BOX_SHADOW_VERTEX, shaders::DEPTH_FRAGMENT,
-         false},
+        {&programs->Mesh, "mesh", shaders::MESH_VERTEX, shaders::MESH_FRAGMENT, LitStage::Fragment},
+        {&programs->Box, "box", shaders::BOX_VERTEX, shaders::BOX_FRAGMENT, LitStage::Vertex},
         {&programs->MeshShadow, "mesh shadow", shaders::MESH_VERTEX, shaders::DEPTH_FRAGMENT,
-         false},
+         LitStage::None},
         {&programs->Particle, "particle", shaders::PARTICLE_VERTEX, shaders::PARTICLE_FRAGMENT,
-         false},
+         LitStage::None},
         {&programs->Background, "background", shaders::BACKGROUND_VERTEX,
-         shaders::BACKGROUND_FRAGMENT, false},
+         shaders::BACKGROUND_FRAGMENT, LitStage::None},
     };
     for (const Source& source : sources) {
         Result<Program> built =
@@ -461,37 +450,68 @@ glm::mat4 Renderer::FitShadow(const SceneDraws& draws) const {
     return glm::ortho(-radius, radius, -radius, radius, radius * 0.5f, radius * 3.5f) * view;
 }
 
+void Renderer::MakeShadowMap(int size) {
+    GLuint name = 0;
+    glGenTextures(1, &name);
+    _shadowMap = GlTexture(name);
+    glBindTexture(GL_TEXTURE_2D, name);
+    glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT16, size, size, 0, GL_DEPTH_COMPONENT,
+                 GL_UNSIGNED_SHORT, nullptr);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
+    glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
+    glGenFramebuffers(1, &name);
+    _shadowFramebuffer = GlFramebuffer(name);
+    glBindFramebuffer(GL_FRAMEBUFFER, name);
+    glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadowMap.Get(), 0);
+    const GLenum none = GL_NONE;
+    glDrawBuffers(1, &none);
+    glReadBuffer(GL_NONE);
+    _shadowMapSize = size;
+}
+
+bool Renderer::HasMeshCasters(const SceneDraws& draws) const {
+    const bool items = std::any_of(draws.Items.begin(), draws.Items.end(),
+                                   [](const SceneDraws::Item& item) { return item.CastsShadows; });
+    return items
+           || std::any_of(_sink._groups.begin(), _sink._groups.begin() + _sink._index.size(),
+                          [](const InstanceSink::Group& group) {
+                              return !group.Mesh->BoxHalfExtents && !group.Matrices.empty()
+                                     && !group.Material->Transparent;
+                          });
+}
+
 void Renderer::RenderShadows(const SceneDraws& draws, const glm::mat4& lightViewProjection) {
-    const int size = Lighting.ShadowMapSize;
+    const int size = std::max(Lighting.ShadowMapSize, 4); // room inside the clear border
     if (size != _shadowMapSize || !_shadowMap.IsUsable()) {
-        GLuint name = 0;
-        glGenTextures(1, &name);
-        _shadowMap = GlTexture(name);
-        glBindTexture(GL_TEXTURE_2D, name);
-        glTexImage2D(GL_TEXTURE_2D, 0, GL_DEPTH_COMPONENT24, size, size, 0, GL_DEPTH_COMPONENT,
-                     GL_UNSIGNED_INT, nullptr);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_T, GL_CLAMP_TO_EDGE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_MODE, GL_COMPARE_REF_TO_TEXTURE);
-        glTexParameteri(GL_TEXTURE_2D, GL_TEXTURE_COMPARE_FUNC, GL_LEQUAL);
-        glGenFramebuffers(1, &name);
-        _shadowFramebuffer = GlFramebuffer(name);
-        glBindFramebuffer(GL_FRAMEBUFFER, name);
-        glFramebufferTexture2D(GL_FRAMEBUFFER, GL_DEPTH_ATTACHMENT, GL_TEXTURE_2D, _shadowMap.Get(),
-                               0);
-        const GLenum none = GL_NONE;
-        glDrawBuffers(1, &none);
-        glReadBuffer(GL_NONE);
-        _shadowMapSize = size;
+        MakeShadowMap(size);
     }
+    // Boxes go in on the CPU, and uploading them clears the map for the meshes.
+    _shadowDepths.Clear(size);
+    for (size_t i = 0; i < _sink._index.size(); ++i) {
+        const InstanceSink::Group& group = _sink._groups[i];
+        if (group.Mesh->BoxHalfExtents && !group.Material->Transparent) {
+            _shadowDepths.AddBoxes(lightViewProjection, *group.Mesh->BoxHalfExtents,
+                                   group.Matrices);
+        }
+    }
+    glBindTexture(GL_TEXTURE_2D, _shadowMap.Get());
+    glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
+                    _shadowDepths.GetTexels().data());
+    if (!HasMeshCasters(draws)) {
+        return; // nothing for the GPU to add, and nothing for the main pass to wait for
+    }
+
     glBindFramebuffer(GL_FRAMEBUFFER, _shadowFramebuffer.Get());
     glViewport(0, 0, size, size);
+    // The outer texels stay clear, so the main pass finds everything outside the map lit.
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(1, 1, size - 2, size - 2);
     glDepthMask(GL_TRUE);
-    glClear(GL_DEPTH_BUFFER_BIT);
     glColorMask(GL_FALSE, GL_FALSE, GL_FALSE, GL_FALSE);
-
     glEnable(GL_POLYGON_OFFSET_FILL);
     glPolygonOffset(1.5f, 2.0f);
     Program& meshes = _programs->MeshShadow;
@@ -506,31 +526,7 @@ void Renderer::RenderShadows(const SceneDraws& draws, const glm::mat4& lightView
         }
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
-
-    // The shadow's depth range spans the ortho box: pixels per unit is half the texture size
-    // over the box's half width.
-    const float pixelsPerUnit = lightViewProjection == glm::mat4(1.0f)
-                                    ? 1.0f
-                                    : glm::length(glm::vec3(lightViewProjection[0])) * size * 0.5f;
-    Program& boxes = _programs->BoxShadow;
-    boxes.Use();
-    SetMatrix(boxes["u_viewProjection"], lightViewProjection);
-    glUniform1f(boxes["u_pixelsPerUnit"], pixelsPerUnit);
-    glUniform1f(boxes["u_maxPointSize"], _programs->MaxPointSize);
-    glBindVertexArray(_emptyArray.Get());
-    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Get());
-    for (size_t i = 0; i < _sink._index.size(); ++i) {
-        const InstanceSink::Group& group = _sink._groups[i];
-        if (!group.Mesh->BoxHalfExtents || group.Matrices.empty() || group.Material->Transparent) {
-            continue;
-        }
-        SetVec3(boxes["u_halfExtents"], *group.Mesh->BoxHalfExtents);
-        PointInstanceMatrices(_batchOffsets[i]);
-        glDrawArraysInstanced(GL_POINTS, 0, 1, static_cast<GLsizei>(group.Matrices.size()));
-        ++_stats.DrawCalls;
-    }
-    // Instanced triangle meshes cast through the mesh program.
-    meshes.Use();
+    // Instanced triangle meshes cast through the same program.
     for (size_t i = 0; i < _sink._index.size(); ++i) {
         InstanceSink::Group& group = _sink._groups[i];
         if (group.Mesh->BoxHalfExtents || group.Matrices.empty() || group.Material->Transparent) {
@@ -543,6 +539,7 @@ void Renderer::RenderShadows(const SceneDraws& draws, const glm::mat4& lightView
                                 static_cast<GLsizei>(group.Matrices.size()));
         ++_stats.DrawCalls;
     }
+    glDisable(GL_SCISSOR_TEST);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
@@ -567,7 +564,7 @@ void Renderer::DrawMeshes(const SceneDraws& draws, const CameraView& view, bool 
     Program& program = _programs->Mesh;
     program.Use();
     SetMatrix(program["u_viewProjection"], view.GetViewProjection());
-    SetLighting(program, Lighting, {_lightViewProjection, _shadowMapSize, _shadowsDrawn});
+    SetLighting(program, Lighting, {_lightViewProjection, _shadowsDrawn});
     glUniform1i(program["u_texture"], 0);
     std::vector<const SceneDraws::Item*> items;
     for (const SceneDraws::Item& item : draws.Items) {
@@ -602,63 +599,82 @@ void Renderer::DrawMeshes(const SceneDraws& draws, const CameraView& view, bool 
 }
 
 void Renderer::DrawBatches(const CameraView& view) {
-    const glm::vec2 target(_screen->GetSize());
-    const glm::mat4 viewProjection = view.GetViewProjection();
-    const ShadowState shadow{_lightViewProjection, _shadowMapSize, _shadowsDrawn};
     for (size_t i = 0; i < _sink._index.size(); ++i) {
-        InstanceSink::Group& group = _sink._groups[i];
+        const InstanceSink::Group& group = _sink._groups[i];
         if (group.Matrices.empty()) {
             continue;
         }
-        const Material& material = *group.Material;
-        const bool lit = material.Shading == Shading::Lit;
-        if (material.Transparent) {
+        if (group.Material->Transparent) {
             glEnable(GL_BLEND);
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                                 GL_ONE_MINUS_SRC_ALPHA);
         }
-        const auto count = static_cast<GLsizei>(group.Matrices.size());
         if (group.Mesh->BoxHalfExtents) {
-            Program& program = _programs->Box;
-            program.Use();
-            SetMatrix(program["u_viewProjection"], viewProjection);
-            SetPixelRays(program, view);
-            glUniform2f(program["u_pixelToNdc"], 2.0f / target.x, 2.0f / target.y);
-            glUniform2f(program["u_halfTargetSize"], target.x * 0.5f, target.y * 0.5f);
-            SetVec3(program["u_halfExtents"], *group.Mesh->BoxHalfExtents);
-            glUniform1f(program["u_maxPointSize"], _programs->MaxPointSize);
-            SetVec4(program["u_color"], material.Color);
-            glUniform1f(program["u_lit"], lit ? 1.0f : 0.0f);
-            SetLighting(program, Lighting, shadow);
-            glBindVertexArray(_emptyArray.Get());
-            glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Get());
-            PointInstanceMatrices(_batchOffsets[i]);
-            glDrawArraysInstanced(GL_POINTS, 0, 1, count);
+            DrawBoxBatch(group, _batchOffsets[i], view);
         } else {
-            Program& program = _programs->Mesh;
-            program.Use();
-            SetMatrix(program["u_viewProjection"], viewProjection);
-            SetLighting(program, Lighting, shadow);
-            SetVec4(program["u_color"], material.Color);
-            SetVec4(program["u_uvRect"], {0.0f, 0.0f, material.TextureScale});
-            const GLuint texture =
-                material.MainTexture != nullptr ? material.MainTexture->GetGlTexture() : 0;
-            glActiveTexture(GL_TEXTURE0);
-            glBindTexture(GL_TEXTURE_2D, texture);
-            glUniform1i(program["u_texture"], 0);
-            glUniform1f(program["u_textured"], texture != 0 ? 1.0f : 0.0f);
-            glUniform1f(program["u_lit"], lit ? 1.0f : 0.0f);
-            group.Mesh->Bind();
-            glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Get());
-            PointInstanceMatrices(_batchOffsets[i]);
-            glDrawElementsInstanced(GL_TRIANGLES, group.Mesh->GetIndexCount(), GL_UNSIGNED_INT,
-                                    nullptr, count);
+            DrawMeshBatch(group, _batchOffsets[i], view);
         }
         glDisable(GL_BLEND);
         ++_stats.DrawCalls;
         ++_stats.Batches;
-        _stats.Instances += count;
+        _stats.Instances += static_cast<int>(group.Matrices.size());
     }
+}
+
+void Renderer::DrawBoxBatch(const InstanceSink::Group& group, size_t first,
+                            const CameraView& view) {
+    const Material& material = *group.Material;
+    const glm::vec2 target(_screen->GetSize());
+    Program& program = _programs->Box;
+    program.Use();
+    SetMatrix(program["u_viewProjection"], view.GetViewProjection());
+    glUniform2f(program["u_halfTargetSize"], target.x * 0.5f, target.y * 0.5f);
+    SetVec4(program["u_viewer"], ViewerOf(view));
+    SetVec3(program["u_halfExtents"], *group.Mesh->BoxHalfExtents);
+    glUniform1f(program["u_maxPointSize"], _programs->MaxPointSize);
+    SetVec4(program["u_color"], material.Color);
+    glUniform1f(program["u_lit"], material.Shading == Shading::Lit ? 1.0f : 0.0f);
+    SetLighting(program, Lighting, {_lightViewProjection, _shadowsDrawn});
+    glUniform1f(program["u_alpha"], material.Color.a);
+    // Edges: multisampled, an opaque box's coverage becomes samples (alpha to coverage) and the
+    // frame's alpha stays opaque; single-sampled, a pixel is in or out; a blended one fades.
+    const bool toSamples = _screen->GetSamples() > 1 && !material.Transparent;
+    const bool hardEdge = _screen->GetSamples() == 1 && !material.Transparent;
+    glUniform1f(program["u_minCoverage"], hardEdge ? 0.5f : 0.0f);
+    glUniform1f(program["u_coverageAlpha"], hardEdge ? 0.0f : 1.0f);
+    if (toSamples) {
+        glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
+    }
+    glBindVertexArray(_emptyArray.Get());
+    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Get());
+    PointVertexMatrices(first);
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(group.Matrices.size()));
+    glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+}
+
+void Renderer::DrawMeshBatch(const InstanceSink::Group& group, size_t first,
+                             const CameraView& view) {
+    const Material& material = *group.Material;
+    Program& program = _programs->Mesh;
+    program.Use();
+    SetMatrix(program["u_viewProjection"], view.GetViewProjection());
+    SetLighting(program, Lighting, {_lightViewProjection, _shadowsDrawn});
+    SetVec4(program["u_color"], material.Color);
+    SetVec4(program["u_uvRect"], {0.0f, 0.0f, material.TextureScale});
+    const GLuint texture =
+        material.MainTexture != nullptr ? material.MainTexture->GetGlTexture() : 0;
+    glActiveTexture(GL_TEXTURE0);
+    glBindTexture(GL_TEXTURE_2D, texture);
+    glUniform1i(program["u_texture"], 0);
+    glUniform1f(program["u_textured"], texture != 0 ? 1.0f : 0.0f);
+    glUniform1f(program["u_lit"], material.Shading == Shading::Lit ? 1.0f : 0.0f);
+    group.Mesh->Bind();
+    glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Get());
+    PointInstanceMatrices(first);
+    glDrawElementsInstanced(GL_TRIANGLES, group.Mesh->GetIndexCount(), GL_UNSIGNED_INT, nullptr,
+                            static_cast<GLsizei>(group.Matrices.size()));
 }
 
 void Renderer::DrawParticles(const SceneDraws& draws, const CameraView& view) {
@@ -736,7 +752,10 @@ void Renderer::RenderFrame(const CameraView& view, glm::vec4 background) {
     screen.BindForDrawing();
     glDepthMask(GL_TRUE);
     glClearDepthf(1.0f);
-    glClear(GL_DEPTH_BUFFER_BIT);
+    // Colour too: grains leave the frame's alpha as cleared (opaque), and a cleared target is the
+    // software renderer's cheapest start.
+    glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawMeshes(draws, view, false);
     DrawBatches(view);
     DrawBackground(background);

@@ -7,6 +7,7 @@
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderTarget.h"
+#include "engine/render/ShadowDepths.h"
 #include "engine/render/Texture.h"
 
 #include <glm/mat4x4.hpp>
@@ -28,7 +29,7 @@ struct Lighting {
     glm::vec3 SkyAmbient{0.56f, 0.58f, 0.62f};
     glm::vec3 GroundAmbient{0.30f, 0.28f, 0.27f};
     glm::vec4 BackgroundBottom{0.70f, 0.72f, 0.74f, 1.0f}; // the camera's Background is the top
-    int ShadowMapSize = 1024;                              // texels per side; 0 turns shadows off
+    int ShadowMapSize = 512;                               // texels per side; 0 turns shadows off
 };
 
 /// What the renderer did in the last frame.
@@ -39,7 +40,8 @@ struct FrameStats {
 };
 
 /// Collects the instances to draw this frame, grouped by mesh and material: each group becomes
-/// one batch, drawn with one instanced draw call from one instance buffer streamed per frame.
+/// one batch, drawn with one draw call from one instance buffer streamed per frame (boxes as a list
+/// of points, other meshes instanced).
 class InstanceSink {
 public:
     /// Adds instances of the mesh with the material; the matrices are copied now.
@@ -134,10 +136,14 @@ private:
     void CollectScene(SceneDraws& draws);
     void UploadInstances();
     glm::mat4 FitShadow(const SceneDraws& draws) const;
+    void MakeShadowMap(int size);
+    bool HasMeshCasters(const SceneDraws& draws) const;
     void RenderShadows(const SceneDraws& draws, const glm::mat4& lightViewProjection);
     void DrawBackground(glm::vec4 top);
     void DrawMeshes(const SceneDraws& draws, const CameraView& view, bool transparent);
     void DrawBatches(const CameraView& view);
+    void DrawBoxBatch(const InstanceSink::Group& group, size_t first, const CameraView& view);
+    void DrawMeshBatch(const InstanceSink::Group& group, size_t first, const CameraView& view);
     void DrawParticles(const SceneDraws& draws, const CameraView& view);
 
     std::unique_ptr<Programs> _programs;
@@ -145,6 +151,7 @@ private:
     GlTexture _shadowMap;
     GlFramebuffer _shadowFramebuffer;
     int _shadowMapSize = 0;
+    ShadowDepths _shadowDepths;
     GlBuffer _instanceBuffer;
     size_t _instanceCapacity = 0; // matrices
     std::vector<size_t> _batchOffsets;

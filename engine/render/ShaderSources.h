@@ -11,39 +11,21 @@ uniform vec3 u_keyColor;
 uniform vec3 u_skyAmbient;
 uniform vec3 u_groundAmbient;
 uniform highp sampler2DShadow u_shadowMap;
-uniform highp mat4 u_lightViewProjection;
-uniform float u_shadowTexel;
+uniform highp mat4 u_lightViewProjection; // orthographic
 uniform float u_shadowsOn;
 
-float KeyShadow(vec3 world, float bias) {
-    if (u_shadowsOn < 0.5) {
-        return 1.0;
-    }
-    highp vec4 light = u_lightViewProjection * vec4(world, 1.0);
-    highp vec3 at = light.xyz / light.w * 0.5 + 0.5;
-    if (at.x <= 0.0 || at.y <= 0.0 || at.x >= 1.0 || at.y >= 1.0 || at.z >= 1.0) {
-        return 1.0;
-    }
-    // Four bilinear comparisons cover a 4x4 texel neighbourhood: a soft edge for little cost.
-    float lit = 0.0;
-    lit += texture(u_shadowMap, vec3(at.xy + vec2(-0.75, -0.75) * u_shadowTexel, at.z - bias));
-    lit += texture(u_shadowMap, vec3(at.xy + vec2(0.75, -0.75) * u_shadowTexel, at.z - bias));
-    lit += texture(u_shadowMap, vec3(at.xy + vec2(-0.75, 0.75) * u_shadowTexel, at.z - bias));
-    lit += texture(u_shadowMap, vec3(at.xy + vec2(0.75, 0.75) * u_shadowTexel, at.z - bias));
-    return lit * 0.25;
+// Where a world point lies in the shadow map (xy) and its depth from the light (z), 0 to 1.
+highp vec3 ShadowCoord(highp vec3 world) {
+    return (u_lightViewProjection * vec4(world, 1.0)).xyz * 0.5 + 0.5;
 }
 
-// One bilinear comparison: enough for a grain a few pixels across.
-float KeyShadowSharp(vec3 world, float bias) {
+// The key light's share at a shadow-map point: one bilinear comparison, whose 2x2 texels soften
+// the edge by a texel. The map's outer texels stay clear, so whatever lies outside it is lit.
+float KeyShadow(highp vec3 at, float bias) {
     if (u_shadowsOn < 0.5) {
         return 1.0;
     }
-    highp vec4 light = u_lightViewProjection * vec4(world, 1.0);
-    highp vec3 at = light.xyz / light.w * 0.5 + 0.5;
-    if (at.x <= 0.0 || at.y <= 0.0 || at.x >= 1.0 || at.y >= 1.0 || at.z >= 1.0) {
-        return 1.0;
-    }
-    return texture(u_shadowMap, vec3(at.xy, at.z - bias));
+    return texture(u_shadowMap, vec3(at.xy, min(at.z - bias, 1.0)));
 }
 
 vec3 Lit(vec3 albedo, vec3 normal, float facing, float shadow) {
@@ -51,9 +33,9 @@ vec3 Lit(vec3 albedo, vec3 normal, float facing, float shadow) {
     return albedo * (ambient + u_keyColor * max(facing, 0.0) * shadow);
 }
 
-vec3 Shade(vec3 albedo, vec3 normal, vec3 world, float bias) {
+vec3 Shade(vec3 albedo, vec3 normal, highp vec3 shadowCoord, float bias) {
     float facing = dot(normal, u_keyDirection);
-    return Lit(albedo, normal, facing, facing > 0.0 ? KeyShadow(world, bias) : 1.0);
+    return Lit(albedo, normal, facing, facing > 0.0 ? KeyShadow(shadowCoord, bias) : 1.0);
 }
 )";
 
@@ -66,14 +48,17 @@ layout(location = 4) in vec4 a_model1;
 layout(location = 5) in vec4 a_model2;
 layout(location = 6) in vec4 a_model3;
 uniform highp mat4 u_viewProjection;
+uniform highp mat4 u_lightViewProjection; // orthographic
 uniform vec4 u_uvRect; // offset xy, scale zw
 out highp vec3 v_world;
+out highp vec3 v_shadowCoord; // linear in the world, so interpolated instead of computed per pixel
 out vec3 v_normal;
 out vec2 v_uv;
 void main() {
     mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     highp vec4 world = model * vec4(a_position, 1.0);
     v_world = world.xyz;
+    v_shadowCoord = (u_lightViewProjection * world).xyz * 0.5 + 0.5;
     v_normal = mat3(model) * a_normal;
     v_uv = u_uvRect.xy + a_uv * u_uvRect.zw;
     gl_Position = u_viewProjection * world;
@@ -82,6 +67,7 @@ void main() {
 
 inline constexpr const char* MESH_FRAGMENT = R"(
 in highp vec3 v_world;
+in highp vec3 v_shadowCoord;
 in vec3 v_normal;
 in vec2 v_uv;
 uniform vec4 u_color;
@@ -102,15 +88,18 @@ void main() {
     vec3 normal = dot(v_normal, v_normal) > 1e-6
         ? normalize(gl_FrontFacing ? v_normal : -v_normal)
         : normalize(cross(dFdx(v_world), dFdy(v_world)));
-    o_color = vec4(Shade(base.rgb, normal, v_world, 0.0015), base.a);
+    o_color = vec4(Shade(base.rgb, normal, v_shadowCoord, 0.0015), base.a);
 }
 )";
 
-/// A box drawn as one point. The vertex shader hands on only the box's axes, centre and scale, so
-/// the software renderer's single-threaded setup stays cheap; the fragment shader builds the
-/// pixel's ray from per-view constants, intersects it with the box in the box's own space and
-/// shades the face it hits. The depth is the box centre's for the whole point: boxes sort by
-/// their centres, which at a few pixels across cannot be told from exact depth.
+/// A box drawn as one point, for grains a few pixels across. Seen that small, a box is the shape of
+/// its three half axes projected through the projection's slope at its centre: a hexagon split
+/// into the (at most) three faces that face the viewer. The vertex shader works out, once per box,
+/// the hexagon's three pairs of edges and the shaded colour of each face (lit, with the key light's
+/// shadow taken at the box's centre); the fragment shader only tests the pixel against three lines
+/// and picks a colour, since the software renderer shades fragments on many threads but sets up
+/// vertices on one. The depth is the box centre's for the whole point: boxes sort by their
+/// centres, which at a few pixels across cannot be told from exact depth.
 inline constexpr const char* BOX_VERTEX = R"(
 layout(location = 3) in vec4 a_model0;
 layout(location = 4) in vec4 a_model1;
@@ -118,103 +107,97 @@ layout(location = 5) in vec4 a_model2;
 layout(location = 6) in vec4 a_model3;
 uniform highp mat4 u_viewProjection;
 uniform highp vec2 u_halfTargetSize; // pixels per unit of normalised device coordinates
+uniform highp vec4 u_viewer; // the eye (w = 1), or the direction towards an orthographic viewer
 uniform vec3 u_halfExtents;
 uniform float u_maxPointSize;
-flat out highp vec3 v_axisX;       // the box's x and y axes in world space, unit length
-flat out highp vec3 v_axisY;
-flat out highp vec4 v_centreScale; // world centre, uniform scale
+uniform vec4 u_color;
+uniform float u_lit;
+// Line i runs along half axis i through the corner nearest the viewer and, moved to the box's
+// centre, halves the pair of hexagon edges parallel to it. Per line: its unit normal in pixels
+// (xy), the normal's reach to the box centre (z) and the hexagon's half width across it (w).
+flat out highp vec4 v_line[3];
+// Face i (the visible face across half axis i): its colour (rgb), and where line i lies from the
+// centre along its normal (a), oriented so face (i + 1) % 3 is on the line's positive side.
+flat out vec4 v_face[3];
 
 void main() {
-    highp mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
     highp vec3 centre = a_model3.xyz;
     highp vec4 clip = u_viewProjection * vec4(centre, 1.0);
     gl_Position = clip;
-    // The box's reach on screen: each half axis moves the projected centre by the projection's
-    // slope along it, and the box reaches the sum of the three moves. Perspective makes the near
-    // corners a little larger than that; the relative depth of the axes bounds the excess.
+    highp float w = max(clip.w, 1e-4);
+    highp vec2 centrePixel = (clip.xy / w + 1.0) * u_halfTargetSize;
+    highp vec3 toViewer = u_viewer.xyz - centre * u_viewer.w;
+    highp vec2 axis[3];
+    float side[3];
+    vec3 normal[3];
+    highp vec2 front = vec2(0.0); // the corner nearest the viewer, from the centre
     highp vec2 reach = vec2(0.0);
-    float excess = 0.0;
-    float w = max(clip.w, 1e-4);
+    float largest = 0.0;
     for (int i = 0; i < 3; ++i) {
-        highp vec4 axis = u_viewProjection * vec4(model[i].xyz * u_halfExtents[i], 0.0);
-        reach += abs(axis.xy * w - clip.xy * axis.w) / (w * w);
-        excess += abs(axis.w) / w;
+        highp vec3 halfAxis = vec3(i == 0 ? a_model0 : i == 1 ? a_model1 : a_model2)
+                              * u_halfExtents[i];
+        highp vec4 moved = u_viewProjection * vec4(halfAxis, 0.0);
+        axis[i] = (moved.xy * w - clip.xy * moved.w) / (w * w) * u_halfTargetSize;
+        side[i] = dot(halfAxis, toViewer) >= 0.0 ? 1.0 : -1.0;
+        normal[i] = normalize(halfAxis) * side[i];
+        front += axis[i] * side[i];
+        reach += abs(axis[i]);
+        largest = max(largest, length(halfAxis));
     }
-    reach *= u_halfTargetSize * (1.0 + excess);
-    gl_PointSize = min(2.0 * max(reach.x, reach.y) + 1.5, u_maxPointSize);
-    float scale = length(a_model0.xyz);
-    v_axisX = a_model0.xyz / scale;
-    v_axisY = a_model1.xyz / scale;
-    v_centreScale = vec4(centre, scale);
+    // Half a pixel of margin on each side: pixels whose centres lie that close still get some of
+    // the edge's coverage.
+    gl_PointSize = min(2.0 * max(reach.x, reach.y) + 1.0, u_maxPointSize);
+
+    float shadow = 1.0;
+    if (u_lit > 0.5) {
+        // Taken a little towards the light, so the box does not shadow itself.
+        shadow = KeyShadow(ShadowCoord(centre + u_keyDirection * (1.5 * largest)), 0.0);
+    }
+    for (int i = 0; i < 3; ++i) {
+        int j = i == 2 ? 0 : i + 1;
+        int k = i == 0 ? 2 : i - 1;
+        highp vec2 across = vec2(-axis[i].y, axis[i].x);
+        highp float length2 = dot(across, across);
+        highp vec4 line = vec4(0.0, 0.0, 0.0, 1e6); // seen end on: no edges, no side
+        if (length2 > 1e-8) {
+            across *= inversesqrt(length2);
+            // Face j lies between this line and the edge along axis k leaving the front corner.
+            across *= dot(across, axis[k]) * side[k] <= 0.0 ? 1.0 : -1.0;
+            line = vec4(across, dot(across, centrePixel),
+                        abs(dot(across, axis[j])) + abs(dot(across, axis[k])));
+        }
+        v_line[i] = line;
+        vec3 color = u_color.rgb;
+        if (u_lit > 0.5) {
+            color = Lit(u_color.rgb, normal[i], dot(normal[i], u_keyDirection), shadow);
+        }
+        v_face[i] = vec4(color, dot(line.xy, front));
+    }
 }
 )";
 
 inline constexpr const char* BOX_FRAGMENT = R"(
-flat in highp vec3 v_axisX;
-flat in highp vec3 v_axisY;
-flat in highp vec4 v_centreScale;
-uniform highp vec2 u_pixelToNdc; // 2 / target size
-// The pixel's ray in world space, linear in its position: origin and direction at the centre of
-// the view, and their change per unit of x and y in normalised device coordinates.
-uniform highp vec3 u_origin0;
-uniform highp vec3 u_originX;
-uniform highp vec3 u_originY;
-uniform highp vec3 u_direction0;
-uniform highp vec3 u_directionX;
-uniform highp vec3 u_directionY;
-uniform vec3 u_halfExtents;
-uniform vec4 u_color;
-uniform float u_lit;
+flat in highp vec4 v_line[3];
+flat in vec4 v_face[3];
+uniform float u_alpha;
+uniform float u_minCoverage;   // fragments covered less than this are dropped
+uniform float u_coverageAlpha; // 1: alpha carries the edge's coverage (turned into samples)
 out vec4 o_color;
 
 void main() {
-    highp vec2 ndc = gl_FragCoord.xy * u_pixelToNdc - 1.0;
-    highp vec3 origin = u_origin0 + ndc.x * u_originX + ndc.y * u_originY;
-    highp vec3 direction = u_direction0 + ndc.x * u_directionX + ndc.y * u_directionY;
-    highp mat3 toWorld = mat3(v_axisX, v_axisY, cross(v_axisX, v_axisY));
-    highp vec3 localOrigin = (origin - v_centreScale.xyz) * toWorld / v_centreScale.w;
-    highp vec3 localDirection = direction * toWorld; // the transpose: world to box
-    highp vec3 inverseDirection = 1.0 / localDirection;
-    highp vec3 t0 = (-u_halfExtents - localOrigin) * inverseDirection;
-    highp vec3 t1 = (u_halfExtents - localOrigin) * inverseDirection;
-    highp vec3 entry = min(t0, t1);
-    highp vec3 leave = max(t0, t1);
-    highp float tNear = max(max(entry.x, entry.y), entry.z);
-    highp float tFar = min(min(leave.x, leave.y), leave.z);
-    if (tNear > tFar || tFar < 0.0) {
+    highp vec2 at = gl_FragCoord.xy;
+    highp vec3 along = vec3(dot(v_line[0].xy, at), dot(v_line[1].xy, at), dot(v_line[2].xy, at))
+                       - vec3(v_line[0].z, v_line[1].z, v_line[2].z);
+    highp vec3 inside = vec3(v_line[0].w, v_line[1].w, v_line[2].w) - abs(along);
+    float coverage = clamp(min(inside.x, min(inside.y, inside.z)) + 0.5, 0.0, 1.0);
+    if (coverage <= u_minCoverage) {
         discard;
     }
-    if (u_lit < 0.5) {
-        o_color = u_color;
-        return;
-    }
-    // The face hit is the one whose slab the ray entered last; its normal is that axis.
-    vec3 normal = tNear == entry.x ? -sign(localDirection.x) * toWorld[0]
-                : tNear == entry.y ? -sign(localDirection.y) * toWorld[1]
-                                   : -sign(localDirection.z) * toWorld[2];
-    highp vec3 hit = origin + direction * tNear;
-    float facing = dot(normal, u_keyDirection);
-    float shadow = facing > 0.0 ? KeyShadowSharp(hit, 0.004) : 1.0;
-    o_color = vec4(Lit(u_color.rgb, normal, facing, shadow), u_color.a);
-}
-)";
-
-/// Depth of boxes seen from the key light: one square point per box at its centre's depth.
-inline constexpr const char* BOX_SHADOW_VERTEX = R"(
-layout(location = 3) in vec4 a_model0;
-layout(location = 4) in vec4 a_model1;
-layout(location = 5) in vec4 a_model2;
-layout(location = 6) in vec4 a_model3;
-uniform highp mat4 u_viewProjection;
-uniform vec3 u_halfExtents;
-uniform float u_pixelsPerUnit;
-uniform float u_maxPointSize;
-void main() {
-    highp mat4 model = mat4(a_model0, a_model1, a_model2, a_model3);
-    gl_Position = u_viewProjection * model[3];
-    float scale = max(length(model[0].xyz), max(length(model[1].xyz), length(model[2].xyz)));
-    float across = 2.0 * max(u_halfExtents.x, max(u_halfExtents.y, u_halfExtents.z)) * scale;
-    gl_PointSize = min(across * u_pixelsPerUnit, u_maxPointSize);
+    highp vec3 side = along - vec3(v_face[0].a, v_face[1].a, v_face[2].a);
+    vec3 color = side.z > 0.0 && side.y <= 0.0 ? v_face[0].rgb
+               : side.x > 0.0 && side.z <= 0.0 ? v_face[1].rgb
+                                               : v_face[2].rgb;
+    o_color = vec4(color, u_alpha * mix(1.0, coverage, u_coverageAlpha));
 }
 )";
 

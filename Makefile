@@ -31,7 +31,8 @@ test-tsan: deps
 
 # libFuzzer over everything that reads outside input, FUZZ_SECONDS each (clang 14 build).
 FUZZ_SECONDS ?= 600
-fuzz: deps
+fuzz:
+	@tools/install-deps --fuzz
 	@tools/run-fuzzers $(FUZZ_SECONDS)
 
 # The long soak run of the random player, SOAK_FRAMES frames.

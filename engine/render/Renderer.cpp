@@ -385,7 +385,12 @@ void Renderer::CollectScene(SceneDraws& draws) {
     });
 }
 
-void Renderer::UploadInstances() {
+bool Renderer::BlendsEdges(const InstanceSink::Group& group) const {
+    return group.Mesh->BoxHalfExtents
+           && (group.Material->Transparent || _screen == nullptr || _screen->GetSamples() == 1);
+}
+
+void Renderer::UploadInstances(const glm::mat4* view) {
     size_t total = 0;
     _batchOffsets.clear();
     for (size_t i = 0; i < _sink._index.size(); ++i) {
@@ -400,7 +405,17 @@ void Renderer::UploadInstances() {
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity * sizeof(glm::mat4)),
                  nullptr, GL_STREAM_DRAW);
     for (size_t i = 0; i < _sink._index.size(); ++i) {
-        const auto& matrices = _sink._groups[i].Matrices;
+        const InstanceSink::Group& group = _sink._groups[i];
+        std::span<const glm::mat4> matrices = group.Matrices;
+        if (view != nullptr && matrices.size() > 1 && BlendsEdges(group)) {
+            // Blended edges show what lies behind them only if that was drawn first.
+            const std::span<const uint32_t> order = _farFirst.Sort(*view, matrices);
+            _sorted.resize(order.size());
+            for (size_t j = 0; j < order.size(); ++j) {
+                _sorted[j] = matrices[order[j]];
+            }
+            matrices = _sorted;
+        }
         if (!matrices.empty()) {
             glBufferSubData(
                 GL_ARRAY_BUFFER, static_cast<GLintptr>(_batchOffsets[i] * sizeof(glm::mat4)),
@@ -636,14 +651,18 @@ void Renderer::DrawBoxBatch(const InstanceSink::Group& group, size_t first,
     glUniform1f(program["u_lit"], material.Shading == Shading::Lit ? 1.0f : 0.0f);
     SetLighting(program, Lighting, {_lightViewProjection, _shadowsDrawn});
     glUniform1f(program["u_alpha"], material.Color.a);
-    // Edges: multisampled, an opaque box's coverage becomes samples (alpha to coverage) and the
-    // frame's alpha stays opaque; single-sampled, a pixel is in or out; a blended one fades.
-    const bool toSamples = _screen->GetSamples() > 1 && !material.Transparent;
-    const bool hardEdge = _screen->GetSamples() == 1 && !material.Transparent;
-    glUniform1f(program["u_minCoverage"], hardEdge ? 0.5f : 0.0f);
-    glUniform1f(program["u_coverageAlpha"], hardEdge ? 0.0f : 1.0f);
-    if (toSamples) {
-        glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    // Edges: alpha carries the pixel's coverage of the box. Multisampled, an opaque box's coverage
+    // becomes samples (alpha to coverage); single-sampled, it blends over what was drawn behind
+    // (the batch comes far first). Either way an opaque box leaves the frame's alpha opaque.
+    glUniform1f(program["u_minCoverage"], 0.0f);
+    glUniform1f(program["u_coverageAlpha"], 1.0f);
+    if (!material.Transparent) {
+        if (_screen->GetSamples() > 1) {
+            glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        } else {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     }
     glBindVertexArray(_emptyArray.Get());
@@ -651,6 +670,7 @@ void Renderer::DrawBoxBatch(const InstanceSink::Group& group, size_t first,
     PointVertexMatrices(first);
     glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(group.Matrices.size()));
     glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    glDisable(GL_BLEND);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
@@ -734,7 +754,7 @@ void Renderer::RenderFrame(const CameraView& view, glm::vec4 background) {
     for (auto& [id, source] : _sources) {
         source(_sink);
     }
-    UploadInstances();
+    UploadInstances(&view.View);
 
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
@@ -757,8 +777,9 @@ void Renderer::RenderFrame(const CameraView& view, glm::vec4 background) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawMeshes(draws, view, false);
-    DrawBatches(view);
+    // Before the batches, whose blended edges must find it behind them.
     DrawBackground(background);
+    DrawBatches(view);
     DrawMeshes(draws, view, true);
     DrawParticles(draws, view);
     glBindVertexArray(0);
@@ -769,7 +790,7 @@ void Renderer::StreamInstances() {
     for (auto& [id, source] : _sources) {
         source(_sink);
     }
-    UploadInstances();
+    UploadInstances(nullptr);
 }
 
 void Renderer::WaitForGpu() {

@@ -2,6 +2,7 @@
 
 #include "engine/core/Result.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DrawOrder.h"
 #include "engine/render/GlObjects.h"
 #include "engine/render/Image.h"
 #include "engine/render/Material.h"
@@ -68,7 +69,7 @@ private:
 
 /// Draws the frame: the main camera's view of the open scenes (scene objects with MeshDrawer,
 /// SpriteDrawer and ParticleEffect) and the instanced batches that its instance sources add (the
-/// entities), into the screen target, a multisampled offscreen frame of engine::Screen's size.
+/// entities), into the screen target, an offscreen frame of engine::Screen's size.
 /// A window shows it with Present; a headless run reads it with CaptureScreen, so both see the
 /// same picture. Needs a current GL context; one renderer at a time. Main thread only.
 class Renderer {
@@ -86,7 +87,9 @@ public:
     engine::Lighting Lighting;
 
     /// Multisampling of the screen target (capped at what the driver offers; 1 turns it off).
-    int Samples = 4;
+    /// Grain edges are smoothed either way: single-sampled, by blending each pixel's coverage,
+    /// which the software renderer does for far less than shading four samples.
+    int Samples = 1;
 
     /// Adds a producer of instances, called once per frame in RenderFrame; returns its id.
     using InstanceSource = std::function<void(InstanceSink&)>;
@@ -134,7 +137,8 @@ private:
     Renderer();
 
     void CollectScene(SceneDraws& draws);
-    void UploadInstances();
+    bool BlendsEdges(const InstanceSink::Group& group) const;
+    void UploadInstances(const glm::mat4* view);
     glm::mat4 FitShadow(const SceneDraws& draws) const;
     void MakeShadowMap(int size);
     bool HasMeshCasters(const SceneDraws& draws) const;
@@ -154,6 +158,8 @@ private:
     ShadowDepths _shadowDepths;
     GlBuffer _instanceBuffer;
     size_t _instanceCapacity = 0; // matrices
+    FarFirstOrder _farFirst;
+    std::vector<glm::mat4> _sorted; // a batch's matrices in drawing order, for uploading
     std::vector<size_t> _batchOffsets;
     GlBuffer _particleBuffer;
     GlVertexArray _particleArray;

@@ -36,7 +36,8 @@ struct Lighting {
 /// What the renderer did in the last frame.
 struct FrameStats {
     int DrawCalls = 0;
-    int Batches = 0;   // instanced batches (one draw call each in the main pass)
+    int Batches = 0;   // instanced batches (one draw call each in the main pass, except that
+                       // single-sampled, opaque boxes of one size and shading share one)
     int Instances = 0; // instances in those batches
 };
 
@@ -146,7 +147,9 @@ private:
     void DrawBackground(glm::vec4 top);
     void DrawMeshes(const SceneDraws& draws, const CameraView& view, bool transparent);
     void DrawBatches(const CameraView& view);
-    void DrawBoxBatch(const InstanceSink::Group& group, size_t first, const CameraView& view);
+    void FindBoxRuns();
+    void DrawBoxBatch(const InstanceSink::Group& group, size_t first, size_t count,
+                      bool colorPerBox, const CameraView& view);
     void DrawMeshBatch(const InstanceSink::Group& group, size_t first, const CameraView& view);
     void DrawParticles(const SceneDraws& draws, const CameraView& view);
 
@@ -160,6 +163,21 @@ private:
     size_t _instanceCapacity = 0; // matrices
     FarFirstOrder _farFirst;
     std::vector<glm::mat4> _sorted; // a batch's matrices in drawing order, for uploading
+    std::vector<glm::mat4> _merged; // a run's matrices, each with its colour, before sorting
+
+    // Opaque box batches of one size and shading drawn as one far-first list of points when their
+    // edges blend (single-sampled), from the first of them.
+    struct BoxRun {
+        glm::vec3 HalfExtents{0.0f};
+        bool Lit = true;
+        size_t FirstGroup = 0;
+        size_t Offset = 0; // matrices into the instance buffer
+        size_t Count = 0;
+    };
+
+    static constexpr size_t NO_RUN = static_cast<size_t>(-1);
+    std::vector<BoxRun> _boxRuns;
+    std::vector<size_t> _runOfGroup; // per group of the sink: its run, or NO_RUN
     std::vector<size_t> _batchOffsets;
     GlBuffer _particleBuffer;
     GlVertexArray _particleArray;

@@ -155,35 +155,35 @@ INSTANTIATE_TEST_SUITE_P(Table, BoxEdges, testing::ValuesIn(SAMPLINGS), [](const
 
 class BoxEdgesOverBoxes : public BoxDrawingTest, public testing::WithParamInterface<bool> {};
 
-TEST_P(BoxEdgesOverBoxes, ShowTheBoxBehindThemNotTheBackground) {
+TEST_P(BoxEdgesOverBoxes, BlendWithTheBoxBehindThemNotTheBackground) {
     Renderer->Samples = 1;
-    // A white box lying on the ground (pixels 40 to 55 across and 24 to 39 down) and a white box
-    // above it, turned so its slanted edges cross the lower one; in either order of creation.
-    const glm::mat4 below(1.0f);
+    // A green box lying on the ground (pixels 40 to 55 across and 24 to 39 down) and a red box
+    // above it, turned so its slanted edges cross the green one; two materials, in either order.
+    auto green = std::make_shared<engine::Material>(glm::vec4(0, 1, 0, 1), engine::Shading::Unlit);
+    auto red = std::make_shared<engine::Material>(glm::vec4(1, 0, 0, 1), engine::Shading::Unlit);
     const glm::mat4 above = glm::rotate(glm::translate(glm::mat4(1.0f), {0.5f, 1.5f, 0.0f}),
                                         glm::radians(30.0f), glm::vec3(0, 1, 0));
-    const bool aboveFirst = GetParam();
-    auto white = std::make_shared<engine::Material>(glm::vec4(1.0f), engine::Shading::Unlit);
-    AddBoxes(white, aboveFirst ? std::vector{above, below} : std::vector{below, above});
+    if (GetParam()) {
+        AddBoxes(red, {above});
+        AddBoxes(green, {glm::mat4(1.0f)});
+    } else {
+        AddBoxes(green, {glm::mat4(1.0f)});
+        AddBoxes(red, {above});
+    }
     Renderer->RenderFrame();
     const engine::Image shot = Renderer->CaptureScreen();
-    // Over the lower box, the upper one's edges blend white into white: no darker pixels from the
-    // background the lower box hides.
+    // Over the green box, each pixel is red by the red box's coverage and green by the rest: none
+    // of the black background it hides, and the red edges still smoothed.
+    int between = 0;
     for (int y = 25; y < 39; ++y) {
         for (int x = 41; x < 55; ++x) {
             SCOPED_TRACE(testing::Message() << "pixel " << x << " " << y);
-            ASSERT_GE(shot.At(x, y).g, 250);
+            const glm::u8vec4 pixel = shot.At(x, y);
+            ASSERT_NEAR(pixel.r + pixel.g, 255, 6);
+            between += pixel.r > 8 && pixel.r < 247 ? 1 : 0;
         }
     }
-    // Over the background, the same edges are smoothed.
-    int between = 0;
-    for (int y = 0; y < shot.Height; ++y) {
-        for (int x = 57; x < shot.Width; ++x) {
-            const int grey = shot.At(x, y).g;
-            between += grey > 8 && grey < 247 ? 1 : 0;
-        }
-    }
-    EXPECT_GT(between, 10);
+    EXPECT_GT(between, 6);
 }
 
 INSTANTIATE_TEST_SUITE_P(Table, BoxEdgesOverBoxes, testing::Bool(), [](const auto& tested) {

@@ -1,14 +1,16 @@
 // Rendering sand with Mesa's software renderer: the grains of a picture on the board at the game's
-// 540x960, multisampled and shadowed as in play. BM_RenderGrains draws them as entities (render
-// mesh and world matrix, through the entity drawing); BM_RenderGrains_Baseline draws the same
-// grains from ready-made matrix arrays, one draw per colour, with no entity world in the way. The
-// second argument is the multisampling of the screen target (4 in play, 1 without anti-aliasing).
+// 540x960, shadowed as in play. BM_RenderGrains draws them as entities (render mesh and world
+// matrix, through the entity drawing); BM_RenderGrains_Baseline draws the same grains from
+// ready-made matrix arrays, one draw per colour, with no entity world in the way. The second
+// argument is the multisampling of the screen target (1 in play, where grain edges blend
+// their coverage; 4 smooths them with samples instead).
 // Each iteration waits for the frame to be finished.
 //
 // Flags, before Google Benchmark's own:
 //   --shots DIR   write each BM_RenderGrains run's last frame to DIR/grains-<count>-<samples>.png
 #include "engine/ecs/World.h"
 #include "engine/input/Input.h"
+#include "engine/render/DrawOrder.h"
 #include "engine/render/EntityDrawing.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Image.h"
@@ -173,6 +175,20 @@ void BM_UploadInstances(benchmark::State& state) {
                             * static_cast<int64_t>(sizeof(glm::mat4)));
 }
 
+// Ordering the grains far first for the board's camera, as every frame does for each batch whose
+// edges blend (single-sampled play) before streaming it.
+void BM_SortFarFirst(benchmark::State& state) {
+    const std::vector<glm::mat4> grains =
+        engine::MakeGrainPiles(static_cast<int>(state.range(0)), SEED);
+    const glm::mat4 view =
+        glm::lookAt(glm::vec3(0.0f, 7.6f, 3.4f), glm::vec3(0.0f, 0.0f, 0.35f), glm::vec3(0, 1, 0));
+    engine::FarFirstOrder order;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(order.Sort(view, grains).data());
+    }
+    state.SetItemsProcessed(state.iterations() * state.range(0));
+}
+
 // Drawing the grains into the key light's shadow map on the CPU, as every frame does before the
 // main pass: the board seen from the default key light, on the default map.
 void BM_ShadowDepths(benchmark::State& state) {
@@ -200,6 +216,7 @@ BENCHMARK(BM_RenderGrains_Baseline)
     ->ArgsProduct({{5000, 20000, 50000}, {4, 1}})
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_UploadInstances)->Arg(50000)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortFarFirst)->Arg(20000)->Arg(50000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ShadowDepths)->Arg(50000)->Unit(benchmark::kMillisecond);
 
 } // namespace

@@ -385,12 +385,46 @@ void Renderer::CollectScene(SceneDraws& draws) {
     });
 }
 
-void Renderer::UploadInstances() {
+bool Renderer::BlendsEdges(const InstanceSink::Group& group) const {
+    return group.Mesh->BoxHalfExtents
+           && (group.Material->Transparent || _screen == nullptr || _screen->GetSamples() == 1);
+}
+
+void Renderer::FindBoxRuns() {
+    for (size_t i = 0; i < _sink._index.size(); ++i) {
+        const InstanceSink::Group& group = _sink._groups[i];
+        if (!BlendsEdges(group) || group.Material->Transparent || group.Matrices.empty()) {
+            continue;
+        }
+        const bool lit = group.Material->Shading == Shading::Lit;
+        auto same = [&group, lit](const BoxRun& run) {
+            return run.HalfExtents == *group.Mesh->BoxHalfExtents && run.Lit == lit;
+        };
+        auto found = std::find_if(_boxRuns.begin(), _boxRuns.end(), same);
+        if (found == _boxRuns.end()) {
+            _boxRuns.push_back({*group.Mesh->BoxHalfExtents, lit, i, 0, 0});
+            found = _boxRuns.end() - 1;
+        }
+        found->Count += group.Matrices.size();
+        _runOfGroup[i] = static_cast<size_t>(found - _boxRuns.begin());
+    }
+}
+
+void Renderer::UploadInstances(const glm::mat4* view) {
+    _boxRuns.clear();
+    _runOfGroup.assign(_sink._index.size(), NO_RUN);
+    if (view != nullptr) {
+        FindBoxRuns();
+    }
     size_t total = 0;
     _batchOffsets.clear();
     for (size_t i = 0; i < _sink._index.size(); ++i) {
         _batchOffsets.push_back(total);
-        total += _sink._groups[i].Matrices.size();
+        total += _runOfGroup[i] == NO_RUN ? _sink._groups[i].Matrices.size() : 0;
+    }
+    for (BoxRun& run : _boxRuns) {
+        run.Offset = total;
+        total += run.Count;
     }
     glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Get());
     if (total > _instanceCapacity) {
@@ -399,13 +433,49 @@ void Renderer::UploadInstances() {
     // Orphaning the old storage lets the driver keep drawing last frame's data meanwhile.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity * sizeof(glm::mat4)),
                  nullptr, GL_STREAM_DRAW);
-    for (size_t i = 0; i < _sink._index.size(); ++i) {
-        const auto& matrices = _sink._groups[i].Matrices;
+    auto upload = [](size_t offset, std::span<const glm::mat4> matrices) {
         if (!matrices.empty()) {
-            glBufferSubData(
-                GL_ARRAY_BUFFER, static_cast<GLintptr>(_batchOffsets[i] * sizeof(glm::mat4)),
-                static_cast<GLsizeiptr>(matrices.size() * sizeof(glm::mat4)), matrices.data());
+            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset * sizeof(glm::mat4)),
+                            static_cast<GLsizeiptr>(matrices.size() * sizeof(glm::mat4)),
+                            matrices.data());
         }
+    };
+    // Blended edges show what lies behind them only if that was drawn first.
+    auto farFirst = [this, view](std::span<const glm::mat4> matrices) {
+        const std::span<const uint32_t> order = _farFirst.Sort(*view, matrices);
+        _sorted.resize(order.size());
+        for (size_t j = 0; j < order.size(); ++j) {
+            _sorted[j] = matrices[order[j]];
+        }
+        return std::span<const glm::mat4>(_sorted);
+    };
+    for (size_t i = 0; i < _sink._index.size(); ++i) {
+        const InstanceSink::Group& group = _sink._groups[i];
+        if (_runOfGroup[i] != NO_RUN) {
+            continue;
+        }
+        const bool sort = view != nullptr && group.Matrices.size() > 1 && BlendsEdges(group);
+        upload(_batchOffsets[i], sort ? farFirst(group.Matrices) : group.Matrices);
+    }
+    // Opaque boxes of one size and shading go in one list whatever their colour, so an edge blends
+    // over every box behind it; each carries its colour in its matrix's bottom row, unused by an
+    // affine matrix.
+    for (size_t r = 0; r < _boxRuns.size(); ++r) {
+        _merged.clear();
+        for (size_t i = 0; i < _sink._index.size(); ++i) {
+            if (_runOfGroup[i] != r) {
+                continue;
+            }
+            const InstanceSink::Group& group = _sink._groups[i];
+            const glm::vec4 color = group.Material->Color;
+            for (glm::mat4 matrix : group.Matrices) {
+                matrix[0][3] = color.r;
+                matrix[1][3] = color.g;
+                matrix[2][3] = color.b;
+                _merged.push_back(matrix);
+            }
+        }
+        upload(_boxRuns[r].Offset, farFirst(_merged));
     }
 }
 
@@ -609,20 +679,28 @@ void Renderer::DrawBatches(const CameraView& view) {
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                                 GL_ONE_MINUS_SRC_ALPHA);
         }
-        if (group.Mesh->BoxHalfExtents) {
-            DrawBoxBatch(group, _batchOffsets[i], view);
+        const size_t run = i < _runOfGroup.size() ? _runOfGroup[i] : NO_RUN;
+        if (run != NO_RUN) {
+            // The run is drawn once, at its first group.
+            if (_boxRuns[run].FirstGroup == i) {
+                DrawBoxBatch(group, _boxRuns[run].Offset, _boxRuns[run].Count, true, view);
+                ++_stats.DrawCalls;
+            }
+        } else if (group.Mesh->BoxHalfExtents) {
+            DrawBoxBatch(group, _batchOffsets[i], group.Matrices.size(), false, view);
+            ++_stats.DrawCalls;
         } else {
             DrawMeshBatch(group, _batchOffsets[i], view);
+            ++_stats.DrawCalls;
         }
         glDisable(GL_BLEND);
-        ++_stats.DrawCalls;
         ++_stats.Batches;
         _stats.Instances += static_cast<int>(group.Matrices.size());
     }
 }
 
-void Renderer::DrawBoxBatch(const InstanceSink::Group& group, size_t first,
-                            const CameraView& view) {
+void Renderer::DrawBoxBatch(const InstanceSink::Group& group, size_t first, size_t count,
+                            bool colorPerBox, const CameraView& view) {
     const Material& material = *group.Material;
     const glm::vec2 target(_screen->GetSize());
     Program& program = _programs->Box;
@@ -633,24 +711,30 @@ void Renderer::DrawBoxBatch(const InstanceSink::Group& group, size_t first,
     SetVec3(program["u_halfExtents"], *group.Mesh->BoxHalfExtents);
     glUniform1f(program["u_maxPointSize"], _programs->MaxPointSize);
     SetVec4(program["u_color"], material.Color);
+    glUniform1f(program["u_colorPerBox"], colorPerBox ? 1.0f : 0.0f);
     glUniform1f(program["u_lit"], material.Shading == Shading::Lit ? 1.0f : 0.0f);
     SetLighting(program, Lighting, {_lightViewProjection, _shadowsDrawn});
-    glUniform1f(program["u_alpha"], material.Color.a);
-    // Edges: multisampled, an opaque box's coverage becomes samples (alpha to coverage) and the
-    // frame's alpha stays opaque; single-sampled, a pixel is in or out; a blended one fades.
-    const bool toSamples = _screen->GetSamples() > 1 && !material.Transparent;
-    const bool hardEdge = _screen->GetSamples() == 1 && !material.Transparent;
-    glUniform1f(program["u_minCoverage"], hardEdge ? 0.5f : 0.0f);
-    glUniform1f(program["u_coverageAlpha"], hardEdge ? 0.0f : 1.0f);
-    if (toSamples) {
-        glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    glUniform1f(program["u_alpha"], colorPerBox ? 1.0f : material.Color.a);
+    // Edges: alpha carries the pixel's coverage of the box. Multisampled, an opaque box's coverage
+    // becomes samples (alpha to coverage); single-sampled, it blends over what was drawn behind
+    // (the boxes come far first). Either way an opaque box leaves the frame's alpha opaque.
+    glUniform1f(program["u_minCoverage"], 0.0f);
+    glUniform1f(program["u_coverageAlpha"], 1.0f);
+    if (!material.Transparent) {
+        if (_screen->GetSamples() > 1) {
+            glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+        } else {
+            glEnable(GL_BLEND);
+            glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+        }
         glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_FALSE);
     }
     glBindVertexArray(_emptyArray.Get());
     glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Get());
     PointVertexMatrices(first);
-    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(group.Matrices.size()));
+    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
     glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
+    glDisable(GL_BLEND);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
 }
 
@@ -734,7 +818,7 @@ void Renderer::RenderFrame(const CameraView& view, glm::vec4 background) {
     for (auto& [id, source] : _sources) {
         source(_sink);
     }
-    UploadInstances();
+    UploadInstances(&view.View);
 
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
@@ -757,8 +841,9 @@ void Renderer::RenderFrame(const CameraView& view, glm::vec4 background) {
     glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
     DrawMeshes(draws, view, false);
-    DrawBatches(view);
+    // Before the batches, whose blended edges must find it behind them.
     DrawBackground(background);
+    DrawBatches(view);
     DrawMeshes(draws, view, true);
     DrawParticles(draws, view);
     glBindVertexArray(0);
@@ -769,7 +854,7 @@ void Renderer::StreamInstances() {
     for (auto& [id, source] : _sources) {
         source(_sink);
     }
-    UploadInstances();
+    UploadInstances(nullptr);
 }
 
 void Renderer::WaitForGpu() {

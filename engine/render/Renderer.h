@@ -2,6 +2,7 @@
 
 #include "engine/core/Result.h"
 #include "engine/render/Camera.h"
+#include "engine/render/DrawOrder.h"
 #include "engine/render/GlObjects.h"
 #include "engine/render/Image.h"
 #include "engine/render/Material.h"
@@ -35,7 +36,8 @@ struct Lighting {
 /// What the renderer did in the last frame.
 struct FrameStats {
     int DrawCalls = 0;
-    int Batches = 0;   // instanced batches (one draw call each in the main pass)
+    int Batches = 0;   // instanced batches (one draw call each in the main pass, except that
+                       // single-sampled, opaque boxes of one size and shading share one)
     int Instances = 0; // instances in those batches
 };
 
@@ -68,7 +70,7 @@ private:
 
 /// Draws the frame: the main camera's view of the open scenes (scene objects with MeshDrawer,
 /// SpriteDrawer and ParticleEffect) and the instanced batches that its instance sources add (the
-/// entities), into the screen target, a multisampled offscreen frame of engine::Screen's size.
+/// entities), into the screen target, an offscreen frame of engine::Screen's size.
 /// A window shows it with Present; a headless run reads it with CaptureScreen, so both see the
 /// same picture. Needs a current GL context; one renderer at a time. Main thread only.
 class Renderer {
@@ -86,7 +88,9 @@ public:
     engine::Lighting Lighting;
 
     /// Multisampling of the screen target (capped at what the driver offers; 1 turns it off).
-    int Samples = 4;
+    /// Grain edges are smoothed either way: single-sampled, by blending each pixel's coverage,
+    /// which the software renderer does for far less than shading four samples.
+    int Samples = 1;
 
     /// Adds a producer of instances, called once per frame in RenderFrame; returns its id.
     using InstanceSource = std::function<void(InstanceSink&)>;
@@ -134,7 +138,8 @@ private:
     Renderer();
 
     void CollectScene(SceneDraws& draws);
-    void UploadInstances();
+    bool BlendsEdges(const InstanceSink::Group& group) const;
+    void UploadInstances(const glm::mat4* view);
     glm::mat4 FitShadow(const SceneDraws& draws) const;
     void MakeShadowMap(int size);
     bool HasMeshCasters(const SceneDraws& draws) const;
@@ -142,7 +147,9 @@ private:
     void DrawBackground(glm::vec4 top);
     void DrawMeshes(const SceneDraws& draws, const CameraView& view, bool transparent);
     void DrawBatches(const CameraView& view);
-    void DrawBoxBatch(const InstanceSink::Group& group, size_t first, const CameraView& view);
+    void FindBoxRuns();
+    void DrawBoxBatch(const InstanceSink::Group& group, size_t first, size_t count,
+                      bool colorPerBox, const CameraView& view);
     void DrawMeshBatch(const InstanceSink::Group& group, size_t first, const CameraView& view);
     void DrawParticles(const SceneDraws& draws, const CameraView& view);
 
@@ -154,6 +161,23 @@ private:
     ShadowDepths _shadowDepths;
     GlBuffer _instanceBuffer;
     size_t _instanceCapacity = 0; // matrices
+    FarFirstOrder _farFirst;
+    std::vector<glm::mat4> _sorted; // a batch's matrices in drawing order, for uploading
+    std::vector<glm::mat4> _merged; // a run's matrices, each with its colour, before sorting
+
+    // Opaque box batches of one size and shading drawn as one far-first list of points when their
+    // edges blend (single-sampled), from the first of them.
+    struct BoxRun {
+        glm::vec3 HalfExtents{0.0f};
+        bool Lit = true;
+        size_t FirstGroup = 0;
+        size_t Offset = 0; // matrices into the instance buffer
+        size_t Count = 0;
+    };
+
+    static constexpr size_t NO_RUN = static_cast<size_t>(-1);
+    std::vector<BoxRun> _boxRuns;
+    std::vector<size_t> _runOfGroup; // per group of the sink: its run, or NO_RUN
     std::vector<size_t> _batchOffsets;
     GlBuffer _particleBuffer;
     GlVertexArray _particleArray;

@@ -111,6 +111,7 @@ uniform highp vec4 u_viewer; // the eye (w = 1), or the direction towards an ort
 uniform vec3 u_halfExtents;
 uniform float u_maxPointSize;
 uniform vec4 u_color;
+uniform float u_colorPerBox; // 1: each box's colour is its matrix's bottom row (xyz)
 uniform float u_lit;
 // Line i runs along half axis i through the corner nearest the viewer and, moved to the box's
 // centre, halves the pair of hexagon edges parallel to it. Per line: its unit normal in pixels
@@ -148,6 +149,7 @@ void main() {
     // the edge's coverage.
     gl_PointSize = min(2.0 * max(reach.x, reach.y) + 1.0, u_maxPointSize);
 
+    vec3 albedo = u_colorPerBox > 0.5 ? vec3(a_model0.w, a_model1.w, a_model2.w) : u_color.rgb;
     float shadow = 1.0;
     if (u_lit > 0.5) {
         // Taken a little towards the light, so the box does not shadow itself.
@@ -167,9 +169,9 @@ void main() {
                         abs(dot(across, axis[j])) + abs(dot(across, axis[k])));
         }
         v_line[i] = line;
-        vec3 color = u_color.rgb;
+        vec3 color = albedo;
         if (u_lit > 0.5) {
-            color = Lit(u_color.rgb, normal[i], dot(normal[i], u_keyDirection), shadow);
+            color = Lit(albedo, normal[i], dot(normal[i], u_keyDirection), shadow);
         }
         v_face[i] = vec4(color, dot(line.xy, front));
     }

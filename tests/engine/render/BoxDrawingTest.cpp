@@ -122,48 +122,73 @@ TEST_P(BoxFaces, EachFaceTurnedUpShowsItsOwnLightWhereItLies) {
 INSTANTIATE_TEST_SUITE_P(Table, BoxFaces, testing::ValuesIn(TURNS),
                          [](const auto& tested) { return std::string(tested.param.Name); });
 
-struct Sampling {
-    const char* Name;
-    int Samples;
-    bool SoftEdges;
-};
+const int SAMPLINGS[] = {4, 1};
 
-const Sampling SAMPLINGS[] = {
-    {"Multisampled", 4, true},
-    {"SingleSampled", 1, false},
-};
+class BoxEdges : public BoxDrawingTest, public testing::WithParamInterface<int> {};
 
-class BoxEdges : public BoxDrawingTest, public testing::WithParamInterface<Sampling> {};
-
-TEST_P(BoxEdges, AreSmoothOnlyWhenMultisampled) {
-    const Sampling& c = GetParam();
-    Renderer->Samples = c.Samples;
+TEST_P(BoxEdges, AreSmoothedByTheirCoverageWithOrWithoutMultisampling) {
+    Renderer->Samples = GetParam();
     // Seen from above, a box turned about the vertical is a white square with slanted edges.
     auto white = std::make_shared<engine::Material>(glm::vec4(1.0f), engine::Shading::Unlit);
     AddBoxes(white, {glm::rotate(glm::mat4(1.0f), glm::radians(30.0f), glm::vec3(0, 1, 0))});
     Renderer->RenderFrame();
     const engine::Image shot = Renderer->CaptureScreen();
     int between = 0;
-    int inside = 0;
+    double covered = 0.0;
     for (int y = 0; y < shot.Height; ++y) {
         for (int x = 0; x < shot.Width; ++x) {
             const int grey = shot.At(x, y).g;
             between += grey > 8 && grey < 247 ? 1 : 0;
-            inside += grey >= 247 ? 1 : 0;
+            covered += grey / 255.0;
         }
     }
-    // The square is 16 pixels a side: about 256 pixels, and some 64 along its edges.
-    EXPECT_NEAR(inside + between / 2, 256, 24);
-    if (c.SoftEdges) {
-        EXPECT_GT(between, 30);
-    } else {
-        EXPECT_EQ(between, 0);
-    }
+    // The square is 16 pixels a side: its edges' pixels take their share of its 256 pixels.
+    EXPECT_NEAR(covered, 256.0, 12.0);
+    EXPECT_GT(between, 30);
     EXPECT_EQ(shot.At(48, 32), glm::u8vec4(255, 255, 255, 255)); // the frame stays opaque
+    EXPECT_EQ(shot.At(60, 38).a, 255);                           // at the edges too
 }
 
-INSTANTIATE_TEST_SUITE_P(Table, BoxEdges, testing::ValuesIn(SAMPLINGS),
-                         [](const auto& tested) { return std::string(tested.param.Name); });
+INSTANTIATE_TEST_SUITE_P(Table, BoxEdges, testing::ValuesIn(SAMPLINGS), [](const auto& tested) {
+    return "Samples" + std::to_string(tested.param);
+});
+
+class BoxEdgesOverBoxes : public BoxDrawingTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(BoxEdgesOverBoxes, BlendWithTheBoxBehindThemNotTheBackground) {
+    Renderer->Samples = 1;
+    // A green box lying on the ground (pixels 40 to 55 across and 24 to 39 down) and a red box
+    // above it, turned so its slanted edges cross the green one; two materials, in either order.
+    auto green = std::make_shared<engine::Material>(glm::vec4(0, 1, 0, 1), engine::Shading::Unlit);
+    auto red = std::make_shared<engine::Material>(glm::vec4(1, 0, 0, 1), engine::Shading::Unlit);
+    const glm::mat4 above = glm::rotate(glm::translate(glm::mat4(1.0f), {0.5f, 1.5f, 0.0f}),
+                                        glm::radians(30.0f), glm::vec3(0, 1, 0));
+    if (GetParam()) {
+        AddBoxes(red, {above});
+        AddBoxes(green, {glm::mat4(1.0f)});
+    } else {
+        AddBoxes(green, {glm::mat4(1.0f)});
+        AddBoxes(red, {above});
+    }
+    Renderer->RenderFrame();
+    const engine::Image shot = Renderer->CaptureScreen();
+    // Over the green box, each pixel is red by the red box's coverage and green by the rest: none
+    // of the black background it hides, and the red edges still smoothed.
+    int between = 0;
+    for (int y = 25; y < 39; ++y) {
+        for (int x = 41; x < 55; ++x) {
+            SCOPED_TRACE(testing::Message() << "pixel " << x << " " << y);
+            const glm::u8vec4 pixel = shot.At(x, y);
+            ASSERT_NEAR(pixel.r + pixel.g, 255, 6);
+            between += pixel.r > 8 && pixel.r < 247 ? 1 : 0;
+        }
+    }
+    EXPECT_GT(between, 6);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, BoxEdgesOverBoxes, testing::Bool(), [](const auto& tested) {
+    return std::string(tested.param ? "UpperCreatedFirst" : "LowerCreatedFirst");
+});
 
 TEST_F(BoxDrawingTest, BoxInAPlatesShadowGetsNoKeyLight) {
     // Light from the upper left: the plate floating at x in [-0.5, 0.5] shades the ground from

@@ -79,7 +79,7 @@ engine::World* GameLoop::GetEntityWorld() {
 void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSeconds) {
     engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
     FrameSample sample;
-    sample.Frame = static_cast<int>(_samples.size());
+    sample.Frame = _frameCount++;
     const engine::Stopwatch frameWatch;
     engine::Time::BeginFrame(deltaSeconds);
     {
@@ -143,7 +143,9 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
         const engine::PhysicsStats stats = physics->GetPhysicsWorld().GetStats();
         sample.Awake = stats.DynamicBodies - stats.SleepingBodies;
     }
-    _samples.push_back(sample);
+    if (_keepSamples) {
+        _samples.push_back(sample);
+    }
 }
 
 } // namespace app

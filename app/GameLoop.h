@@ -31,7 +31,12 @@ public:
     /// Runs one frame of deltaSeconds with the input events that arrived before it.
     void RunFrame(std::vector<engine::InputEvent> events, float deltaSeconds);
 
+    /// The timing of every frame so far, while they are kept (see KeepSamples).
     const std::vector<FrameSample>& GetSamples() const { return _samples; }
+
+    /// Whether each frame's timing is kept (yes by default). A window that plays for hours with
+    /// no report to write keeps none, so its memory stays flat.
+    void KeepSamples(bool keep) { _keepSamples = keep; }
 
     /// True between a pause event and the next resume: the app is in the background, so the
     /// frames do no game work.
@@ -52,6 +57,8 @@ private:
     void DeliverAppEvents(const std::vector<engine::InputEvent>& events);
 
     std::vector<FrameSample> _samples;
+    bool _keepSamples = true;
+    int _frameCount = 0;
     engine::EventSystem _uiEvents;
     GrainStats _grains;
     engine::Ref<engine::EntityWorldHost> _worldHost;

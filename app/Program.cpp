@@ -248,6 +248,7 @@ std::optional<Failure> Run::PlayFrames() {
     }
     // A window plays until it is closed (or for --frames); a headless run for its frames.
     const bool windowed = _window != nullptr;
+    _loop.KeepSamples(!windowed || !_options.Report.empty() || !_options.Timings.empty());
     const int limit = _options.Frames.value_or(windowed ? std::numeric_limits<int>::max()
                                                         : DEFAULT_HEADLESS_FRAMES);
     engine::Stopwatch clock;

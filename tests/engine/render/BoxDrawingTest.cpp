@@ -25,13 +25,7 @@ class BoxDrawingTest : public RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        engine::SceneObject& camera = Scene->CreateObject("Camera");
-        auto& transform = camera.AddComponent<engine::SceneTransform>();
-        transform.LocalPosition = {0, 10, 0};
-        transform.LookAt({0, 0, 0});
-        auto& view = camera.AddComponent<engine::Camera>();
-        view.Projection = engine::Projection::Orthographic;
-        view.OrthographicSize = 2.0f;
+        engine::Camera& view = AddTopDownCamera();
         view.Background = {0, 0, 0, 1};
         engine::Lighting& light = Renderer->Lighting;
         light.BackgroundBottom = {0, 0, 0, 1};

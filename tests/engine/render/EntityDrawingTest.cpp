@@ -22,13 +22,7 @@ class EntityDrawingTest : public RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        engine::SceneObject& camera = Scene->CreateObject("Camera");
-        auto& transform = camera.AddComponent<engine::SceneTransform>();
-        transform.LocalPosition = {0, 10, 0};
-        transform.LookAt({0, 0, 0});
-        auto& view = camera.AddComponent<engine::Camera>();
-        view.Projection = engine::Projection::Orthographic;
-        view.OrthographicSize = 2.0f; // 16 pixels per unit on the 96x64 screen
+        engine::Camera& view = AddTopDownCamera();
         Renderer->Lighting.BackgroundBottom = {0, 0, 0, 1};
         view.Background = {0, 0, 0, 1};
         for (int column = 0; column < COLUMNS; ++column) {

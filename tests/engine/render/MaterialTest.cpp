@@ -19,13 +19,7 @@ class SharedMaterialTest : public RenderTest {
 protected:
     void SetUp() override {
         RenderTest::SetUp();
-        engine::SceneObject& camera = Scene->CreateObject("Camera");
-        auto& transform = camera.AddComponent<engine::SceneTransform>();
-        transform.LocalPosition = {0, 10, 0};
-        transform.LookAt({0, 0, 0});
-        auto& view = camera.AddComponent<engine::Camera>();
-        view.Projection = engine::Projection::Orthographic;
-        view.OrthographicSize = 2.0f; // 4 units high, 6 wide on the 96x64 screen
+        AddTopDownCamera(); // 4 units high, 6 wide on the 96x64 screen
 
         Box = std::make_shared<engine::Mesh>(engine::Mesh::CreateBox(glm::vec3(0.2f)));
         Top = std::make_shared<engine::Material>(glm::vec4(1, 0, 0, 1), engine::Shading::Unlit);

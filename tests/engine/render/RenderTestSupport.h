@@ -1,8 +1,10 @@
 #pragma once
 
 #include "engine/input/Input.h"
+#include "engine/render/Camera.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneRegistry.h"
 
 #include <gtest/gtest.h>
@@ -31,6 +33,19 @@ protected:
         Renderer.reset();
         Context.reset();
         engine::Screen::SetSize({540, 960});
+    }
+
+    // An orthographic main camera ten units up, looking straight down at the origin: 16 pixels
+    // per unit on the 96x64 screen, +x to the right, +z down the picture.
+    engine::Camera& AddTopDownCamera() {
+        engine::SceneObject& camera = Scene->CreateObject("Camera");
+        auto& transform = camera.AddComponent<engine::SceneTransform>();
+        transform.LocalPosition = {0, 10, 0};
+        transform.LookAt({0, 0, 0});
+        auto& view = camera.AddComponent<engine::Camera>();
+        view.Projection = engine::Projection::Orthographic;
+        view.OrthographicSize = 2.0f;
+        return view;
     }
 
     std::unique_ptr<engine::OffscreenContext> Context;

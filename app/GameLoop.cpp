@@ -62,6 +62,11 @@ GameLoop::GameLoop() = default;
 GameLoop::~GameLoop() = default;
 
 engine::World* GameLoop::GetEntityWorld() {
+    FollowOpenScene();
+    return _worldHost ? &_worldHost->GetWorld() : nullptr;
+}
+
+void GameLoop::FollowOpenScene() {
     if (!_worldHost) {
         _entityDrawing.reset(); // its world went with its scene
         _worldHost = engine::SceneRegistry::Get().FindFirstObjectOfType<engine::EntityWorldHost>();
@@ -73,7 +78,6 @@ engine::World* GameLoop::GetEntityWorld() {
                 std::make_unique<engine::EntityDrawing>(*_renderer, _worldHost->GetWorld());
         }
     }
-    return _worldHost ? &_worldHost->GetWorld() : nullptr;
 }
 
 void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSeconds) {
@@ -140,8 +144,7 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
     }
     sample.FrameMs = frameWatch.ElapsedMs();
     if (physics != nullptr) {
-        const engine::PhysicsStats stats = physics->GetPhysicsWorld().GetStats();
-        sample.Awake = stats.DynamicBodies - stats.SleepingBodies;
+        sample.Awake = physics->GetPhysicsWorld().CountAwakeBodies();
     }
     if (_keepSamples) {
         _samples.push_back(sample);

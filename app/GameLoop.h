@@ -47,6 +47,10 @@ public:
     /// The entity world of the open scene, if it has one (found again after a scene change).
     engine::World* GetEntityWorld();
 
+    /// Lets go of what the loop kept for a world whose scene closed, and takes up the world of
+    /// the scene open now, if any.
+    void FollowOpenScene();
+
     /// The grains of the open scene's entity world, counted since it appeared.
     const GrainStats& GetGrainStats() const { return _grains; }
 

@@ -326,7 +326,7 @@ std::optional<Failure> Run::WriteOutputs() {
     engine::SceneRegistry::Get().CloseAll();
     engine::AssetStore::Get().Clear();
     _stages = nullptr;
-    _loop.GetEntityWorld(); // lets go of what the loop kept for the closed world
+    _loop.FollowOpenScene();
     summary.AfterClose = CountLiveObjects(nullptr);
 
     const std::vector<FrameSample>& samples = _loop.GetSamples();

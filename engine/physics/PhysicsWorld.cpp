@@ -589,6 +589,10 @@ std::span<const MovedBody> PhysicsWorld::GetMovedBodies() const {
     return _state->Moved;
 }
 
+int PhysicsWorld::CountAwakeBodies() const {
+    return static_cast<int>(_state->Awake.size());
+}
+
 PhysicsStats PhysicsWorld::GetStats() const {
     const State& state = *_state;
     PhysicsStats stats;

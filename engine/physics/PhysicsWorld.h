@@ -132,7 +132,11 @@ public:
     /// Dynamic bodies the last step moved (or stopped, when they fell asleep).
     std::span<const MovedBody> GetMovedBodies() const;
 
+    /// Walks every body: for tests and reports, not for every frame.
     PhysicsStats GetStats() const;
+
+    /// Dynamic bodies being simulated (not asleep), at no cost.
+    int CountAwakeBodies() const;
 
     struct State;
 

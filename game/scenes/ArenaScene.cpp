@@ -2,9 +2,6 @@
 
 #include "engine/ecs/EntityWorldHost.h"
 #include "engine/physics/BuildPhysicsWorldSystem.h"
-#include "engine/physics/ExportPhysicsWorldSystem.h"
-#include "engine/physics/PhysicsFrameEndSystem.h"
-#include "engine/physics/StepPhysicsWorldSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/RenderMeshAuthoring.h"
@@ -76,10 +73,7 @@ void BuildArenaScene(engine::Scene& scene, StagesAsset& stages) {
     scene.CreateObject("EntityWorld")
         .AddComponent<engine::EntityWorldHost>(
             [](engine::World& world, const engine::EntityConversion&) {
-                world.GetOrCreateSystem<engine::BuildPhysicsWorldSystem>();
-                world.GetOrCreateSystem<engine::StepPhysicsWorldSystem>();
-                world.GetOrCreateSystem<engine::ExportPhysicsWorldSystem>();
-                world.GetOrCreateSystem<engine::PhysicsFrameEndSystem>();
+                engine::CreatePhysicsSystems(world);
                 world.CreateSystem<ItemTriggerSystem>();
                 world.CreateSystem<PhysicsFixXZSystem>();
                 world.CreateSystem<PlayerInputSystem>();

@@ -2,12 +2,9 @@
 
 #include "engine/ecs/EntityWorldHost.h"
 #include "engine/physics/BuildPhysicsWorldSystem.h"
-#include "engine/physics/ExportPhysicsWorldSystem.h"
 #include "engine/physics/GrainBody.h"
-#include "engine/physics/PhysicsFrameEndSystem.h"
 #include "engine/physics/PhysicsSceneHost.h"
 #include "engine/physics/SceneCollider.h"
-#include "engine/physics/StepPhysicsWorldSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/ProceduralTexture.h"
@@ -73,11 +70,7 @@ void AddPaperCollider(engine::World& world, engine::Entity paper, glm::vec2 size
 }
 
 void AddGameSystems(engine::World& world) {
-    // The physics systems make the ones they rely on: ask for each, make it only once.
-    world.GetOrCreateSystem<engine::BuildPhysicsWorldSystem>();
-    world.GetOrCreateSystem<engine::StepPhysicsWorldSystem>();
-    world.GetOrCreateSystem<engine::ExportPhysicsWorldSystem>();
-    world.GetOrCreateSystem<engine::PhysicsFrameEndSystem>();
+    engine::CreatePhysicsSystems(world);
     world.CreateSystem<PaperTriggerSystem>();
     world.CreateSystem<ItemTriggerSystem>();
     world.CreateSystem<PhysicsFixXZSystem>();

@@ -433,29 +433,39 @@ void Renderer::UploadInstances(const glm::mat4* view) {
     // Orphaning the old storage lets the driver keep drawing last frame's data meanwhile.
     glBufferData(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(_instanceCapacity * sizeof(glm::mat4)),
                  nullptr, GL_STREAM_DRAW);
-    auto upload = [](size_t offset, std::span<const glm::mat4> matrices) {
-        if (!matrices.empty()) {
-            glBufferSubData(GL_ARRAY_BUFFER, static_cast<GLintptr>(offset * sizeof(glm::mat4)),
-                            static_cast<GLsizeiptr>(matrices.size() * sizeof(glm::mat4)),
-                            matrices.data());
-        }
+    if (total == 0) {
+        return;
+    }
+    // Written in place: a sorted batch goes from its source straight into the buffer.
+    const auto bytes = static_cast<GLsizeiptr>(total * sizeof(glm::mat4));
+    void* mapped = glMapBufferRange(GL_ARRAY_BUFFER, 0, bytes,
+                                    GL_MAP_WRITE_BIT | GL_MAP_INVALIDATE_BUFFER_BIT);
+    if (mapped == nullptr) {
+        _staging.resize(total);
+    }
+    const std::span<glm::mat4> out(
+        mapped != nullptr ? static_cast<glm::mat4*>(mapped) : _staging.data(), total);
+    auto copy = [&out](size_t offset, std::span<const glm::mat4> matrices) {
+        std::copy(matrices.begin(), matrices.end(), out.begin() + static_cast<ptrdiff_t>(offset));
     };
     // Blended edges show what lies behind them only if that was drawn first.
-    auto farFirst = [this, view](std::span<const glm::mat4> matrices) {
+    auto copyFarFirst = [this, view, &out](size_t offset, std::span<const glm::mat4> matrices) {
         const std::span<const uint32_t> order = _farFirst.Sort(*view, matrices);
-        _sorted.resize(order.size());
+        glm::mat4* to = out.data() + offset;
         for (size_t j = 0; j < order.size(); ++j) {
-            _sorted[j] = matrices[order[j]];
+            to[j] = matrices[order[j]];
         }
-        return std::span<const glm::mat4>(_sorted);
     };
     for (size_t i = 0; i < _sink._index.size(); ++i) {
         const InstanceSink::Group& group = _sink._groups[i];
         if (_runOfGroup[i] != NO_RUN) {
             continue;
         }
-        const bool sort = view != nullptr && group.Matrices.size() > 1 && BlendsEdges(group);
-        upload(_batchOffsets[i], sort ? farFirst(group.Matrices) : group.Matrices);
+        if (view != nullptr && group.Matrices.size() > 1 && BlendsEdges(group)) {
+            copyFarFirst(_batchOffsets[i], group.Matrices);
+        } else {
+            copy(_batchOffsets[i], group.Matrices);
+        }
     }
     // Opaque boxes of one size and shading go in one list whatever their colour, so an edge blends
     // over every box behind it; each carries its colour in its matrix's bottom row, unused by an
@@ -475,7 +485,12 @@ void Renderer::UploadInstances(const glm::mat4* view) {
                 _merged.push_back(matrix);
             }
         }
-        upload(_boxRuns[r].Offset, farFirst(_merged));
+        copyFarFirst(_boxRuns[r].Offset, _merged);
+    }
+    if (mapped != nullptr) {
+        glUnmapBuffer(GL_ARRAY_BUFFER);
+    } else {
+        glBufferSubData(GL_ARRAY_BUFFER, 0, bytes, _staging.data());
     }
 }
 

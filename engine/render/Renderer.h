@@ -164,8 +164,8 @@ private:
     GlBuffer _instanceBuffer;
     size_t _instanceCapacity = 0; // matrices
     FarFirstOrder _farFirst;
-    std::vector<glm::mat4> _sorted; // a batch's matrices in drawing order, for uploading
-    std::vector<glm::mat4> _merged; // a run's matrices, each with its colour, before sorting
+    std::vector<glm::mat4> _staging; // the frame's instances, where the buffer cannot be mapped
+    std::vector<glm::mat4> _merged;  // a run's matrices, each with its colour, before sorting
 
     // Opaque box batches of one size and shading drawn as one far-first list of points when their
     // edges blend (single-sampled), from the first of them.

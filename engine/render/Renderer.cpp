@@ -3,6 +3,7 @@
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
+#include "engine/jobs/JobSystem.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/InstancedDrawer.h"
 #include "engine/render/MeshDrawer.h"
@@ -569,13 +570,12 @@ bool Renderer::HasMeshCasters(const SceneDraws& draws) const {
                           });
 }
 
-void Renderer::RenderShadows(const SceneDraws& draws, const glm::mat4& lightViewProjection) {
-    const int size = std::max(Lighting.ShadowMapSize, 4); // room inside the clear border
-    if (size != _shadowMapSize || !_shadowMap.IsUsable()) {
-        MakeShadowMap(size);
-    }
-    // Boxes go in on the CPU, and uploading them clears the map for the meshes.
-    _shadowDepths.Clear(size);
+int Renderer::GetShadowMapSize() const {
+    return std::max(Lighting.ShadowMapSize, 4); // room inside the clear border
+}
+
+void Renderer::SplatShadowBoxes(const glm::mat4& lightViewProjection) {
+    _shadowDepths.Clear(GetShadowMapSize());
     for (size_t i = 0; i < _sink._index.size(); ++i) {
         const InstanceSink::Group& group = _sink._groups[i];
         if (group.Mesh->BoxHalfExtents && !group.Material->Transparent) {
@@ -583,6 +583,15 @@ void Renderer::RenderShadows(const SceneDraws& draws, const glm::mat4& lightView
                                    group.Matrices);
         }
     }
+}
+
+void Renderer::RenderShadows(const SceneDraws& draws, const glm::mat4& lightViewProjection) {
+    const int size = GetShadowMapSize();
+    if (size != _shadowMapSize || !_shadowMap.IsUsable()) {
+        MakeShadowMap(size);
+    }
+    // The boxes went in on the CPU (SplatShadowBoxes), and uploading them clears the map for the
+    // meshes.
     glBindTexture(GL_TEXTURE_2D, _shadowMap.Get());
     glTexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, size, size, GL_DEPTH_COMPONENT, GL_UNSIGNED_SHORT,
                     _shadowDepths.GetTexels().data());
@@ -833,15 +842,23 @@ void Renderer::RenderFrame(const CameraView& view, glm::vec4 background) {
     for (auto& [id, source] : _sources) {
         source(_sink);
     }
+    _shadowsDrawn = Lighting.ShadowMapSize > 0;
+    JobHandle shadowBoxes;
+    if (_shadowsDrawn) {
+        _lightViewProjection = FitShadow(draws);
+        // On a worker while this thread orders and streams the same instances: both only read
+        // them.
+        shadowBoxes =
+            JobSystem::Schedule([this, light = _lightViewProjection] { SplatShadowBoxes(light); });
+    }
     UploadInstances(&view.View);
 
     glDisable(GL_CULL_FACE);
     glDisable(GL_BLEND);
     glEnable(GL_DEPTH_TEST);
     glDepthFunc(GL_LESS);
-    _shadowsDrawn = Lighting.ShadowMapSize > 0;
     if (_shadowsDrawn) {
-        _lightViewProjection = FitShadow(draws);
+        JobSystem::Complete(shadowBoxes);
         RenderShadows(draws, _lightViewProjection);
     }
     glActiveTexture(GL_TEXTURE0 + SHADOW_TEXTURE_UNIT);

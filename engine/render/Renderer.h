@@ -145,6 +145,9 @@ private:
     glm::mat4 FitShadow(const SceneDraws& draws) const;
     void MakeShadowMap(int size);
     bool HasMeshCasters(const SceneDraws& draws) const;
+    int GetShadowMapSize() const;
+    // The boxes' part of the shadow map, drawn on the CPU into _shadowDepths; touches no GL.
+    void SplatShadowBoxes(const glm::mat4& lightViewProjection);
     void RenderShadows(const SceneDraws& draws, const glm::mat4& lightViewProjection);
     void DrawBackground(glm::vec4 top);
     void DrawMeshes(const SceneDraws& draws, const CameraView& view, bool transparent);

@@ -32,6 +32,16 @@ Renderer* currentRenderer = nullptr;
 
 constexpr int SHADOW_TEXTURE_UNIT = 1;
 
+// Box batches at least this long are drawn in two parts (see DrawBoxBatch); below it the second
+// flush costs more than the overlap gains.
+constexpr size_t SPLIT_BOX_BATCH_FROM = 10000;
+
+// Mesa's software rasterizers, by the names their GL_RENDERER strings begin with.
+bool IsSoftwareRenderer(const std::string& name) {
+    return name.starts_with("llvmpipe") || name.starts_with("softpipe")
+           || name.starts_with("Software Rasterizer");
+}
+
 // Which stage of a program shades with the scene's light.
 enum class LitStage {
     None,
@@ -274,6 +284,7 @@ Result<std::unique_ptr<Renderer>> Renderer::Create() {
     programs->MaxPointSize = MaxPointSize();
     std::unique_ptr<Renderer> renderer(new Renderer());
     renderer->_programs = std::move(programs);
+    renderer->EarlyFlushes = IsSoftwareRenderer(GlContext::GetRendererName());
     GLuint names[2] = {0, 0};
     glGenBuffers(2, names);
     renderer->_instanceBuffer = GlBuffer(names[0]);
@@ -708,11 +719,9 @@ void Renderer::DrawBatches(const CameraView& view) {
             // The run is drawn once, at its first group.
             if (_boxRuns[run].FirstGroup == i) {
                 DrawBoxBatch(group, _boxRuns[run].Offset, _boxRuns[run].Count, true, view);
-                ++_stats.DrawCalls;
             }
         } else if (group.Mesh->BoxHalfExtents) {
             DrawBoxBatch(group, _batchOffsets[i], group.Matrices.size(), false, view);
-            ++_stats.DrawCalls;
         } else {
             DrawMeshBatch(group, _batchOffsets[i], view);
             ++_stats.DrawCalls;
@@ -755,8 +764,20 @@ void Renderer::DrawBoxBatch(const InstanceSink::Group& group, size_t first, size
     }
     glBindVertexArray(_emptyArray.Get());
     glBindBuffer(GL_ARRAY_BUFFER, _instanceBuffer.Get());
-    PointVertexMatrices(first);
-    glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(count));
+    // A software renderer sets up every vertex on this thread and rasterizes only when flushed:
+    // a large batch goes in two halves, so its threads fill in the far half while the near half
+    // is set up. The halves keep the far-first order.
+    const size_t parts = EarlyFlushes && count >= SPLIT_BOX_BATCH_FROM ? 2 : 1;
+    for (size_t part = 0; part < parts; ++part) {
+        const size_t begin = count * part / parts;
+        const size_t end = count * (part + 1) / parts;
+        if (part > 0) {
+            glFlush();
+        }
+        PointVertexMatrices(first + begin);
+        glDrawArrays(GL_POINTS, 0, static_cast<GLsizei>(end - begin));
+        ++_stats.DrawCalls;
+    }
     glDisable(GL_SAMPLE_ALPHA_TO_COVERAGE);
     glDisable(GL_BLEND);
     glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
@@ -875,6 +896,9 @@ void Renderer::RenderFrame(const CameraView& view, glm::vec4 background) {
     DrawMeshes(draws, view, false);
     // Before the batches, whose blended edges must find it behind them.
     DrawBackground(background);
+    if (EarlyFlushes) {
+        glFlush(); // rasterized on the software renderer's threads while this one sets up the rest
+    }
     DrawBatches(view);
     DrawMeshes(draws, view, true);
     DrawParticles(draws, view);

@@ -94,6 +94,12 @@ public:
     /// which the software renderer does for far less than shading four samples.
     int Samples = 1;
 
+    /// Hands finished parts of the frame to the driver early (a flush after the paper and board,
+    /// and long box batches in two halves), so a software rasterizer's threads work on them while
+    /// this thread sets up the rest. On by default on a software renderer only: a GPU gains
+    /// nothing, and a tiled one may pay for the extra flushes.
+    bool EarlyFlushes = false;
+
     /// Adds a producer of instances, called once per frame in RenderFrame; returns its id.
     using InstanceSource = std::function<void(InstanceSink&)>;
     int AddInstanceSource(InstanceSource source);

@@ -206,3 +206,38 @@ TEST_F(BoxDrawingTest, BoxInAPlatesShadowGetsNoKeyLight) {
 }
 
 } // namespace
+
+// Enough boxes for the renderer to draw their batch in parts: a green layer over the whole picture
+// and a red one above its left half, nearer the camera, so the red boxes come last.
+TEST_F(BoxDrawingTest, ALongBatchKeepsItsFarFirstOrderAndEveryBox) {
+    Renderer->Samples = 1;
+    Renderer->EarlyFlushes = true;
+    auto green = std::make_shared<engine::Material>(glm::vec4(0, 1, 0, 1), engine::Shading::Unlit);
+    auto red = std::make_shared<engine::Material>(glm::vec4(1, 0, 0, 1), engine::Shading::Unlit);
+    auto layer = [](float left, float right, float height) {
+        std::vector<glm::mat4> matrices;
+        for (int row = 0; row < 60; ++row) {
+            for (int column = 0; column < 100; ++column) {
+                // Each a little higher than the one before: no two share a depth.
+                const float up = 1e-3f * static_cast<float>(matrices.size());
+                const glm::vec3 at(left + (right - left) * (column + 0.5f) / 100.0f, height + up,
+                                   -2.0f + 4.0f * (row + 0.5f) / 60.0f);
+                matrices.push_back(
+                    glm::scale(glm::translate(glm::mat4(1.0f), at), glm::vec3(0.4f)));
+            }
+        }
+        return matrices;
+    };
+    AddBoxes(red, layer(-3.0f, 0.0f, -1.9f)); // created first, drawn last
+    AddBoxes(green, layer(-3.0f, 3.0f, -8.0f));
+    Renderer->RenderFrame();
+    const engine::Image shot = Renderer->CaptureScreen();
+    for (int y = 2; y < 62; ++y) {
+        for (const int x : {4, 24, 44}) {
+            ASSERT_EQ(shot.At(x, y), glm::u8vec4(255, 0, 0, 255)) << "pixel " << x << " " << y;
+        }
+        for (const int x : {52, 72, 92}) {
+            ASSERT_EQ(shot.At(x, y), glm::u8vec4(0, 255, 0, 255)) << "pixel " << x << " " << y;
+        }
+    }
+}

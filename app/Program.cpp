@@ -114,7 +114,7 @@ private:
     std::optional<Failure> Prepare();
     std::optional<Failure> PrepareGraphics();
     std::optional<Failure> PlayFrames();
-    void SampleMemory(int frame, int limit);
+    void SampleMemory(int frame);
     std::optional<Failure> WriteOutputs();
 
     Options _options;
@@ -251,6 +251,8 @@ std::optional<Failure> Run::PlayFrames() {
     _loop.KeepSamples(!windowed || !_options.Report.empty() || !_options.Timings.empty());
     const int limit = _options.Frames.value_or(windowed ? std::numeric_limits<int>::max()
                                                         : DEFAULT_HEADLESS_FRAMES);
+    // A window without --frames has no known length: its warm-up is the first minute.
+    _resident.WarmupFrames = limit == std::numeric_limits<int>::max() ? 3600 : limit / 10;
     engine::Stopwatch clock;
     const engine::Stopwatch run;
     int frame = 0;
@@ -278,7 +280,7 @@ std::optional<Failure> Run::PlayFrames() {
             _renderer->Present(_window->GetDrawableSize());
             _window->SwapBuffers();
         }
-        SampleMemory(frame, limit);
+        SampleMemory(frame);
         if (!windowed && limit >= PROGRESS_MIN_FRAMES && (frame + 1) % (limit / 10) == 0) {
             engine::LogInfo("Run", "frame {} of {}: {} grains alive, {:.0f} s so far", frame + 1,
                             limit, _loop.GetGrainStats().GetCounts().Alive,
@@ -290,9 +292,7 @@ std::optional<Failure> Run::PlayFrames() {
     return std::nullopt;
 }
 
-void Run::SampleMemory(int frame, int limit) {
-    // A window without --frames has no known length: its warm-up is the first minute.
-    _resident.WarmupFrames = limit == std::numeric_limits<int>::max() ? 3600 : limit / 10;
+void Run::SampleMemory(int frame) {
     if (frame + 1 == _resident.WarmupFrames) {
         _resident.AfterWarmupKb = ResidentKilobytes();
         _resident.MaxAfterWarmupKb = _resident.AfterWarmupKb;

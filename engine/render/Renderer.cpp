@@ -714,7 +714,7 @@ void Renderer::DrawBatches(const CameraView& view) {
             glBlendFuncSeparate(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA, GL_ONE,
                                 GL_ONE_MINUS_SRC_ALPHA);
         }
-        const size_t run = i < _runOfGroup.size() ? _runOfGroup[i] : NO_RUN;
+        const size_t run = _runOfGroup[i];
         if (run != NO_RUN) {
             // The run is drawn once, at its first group.
             if (_boxRuns[run].FirstGroup == i) {
@@ -751,8 +751,6 @@ void Renderer::DrawBoxBatch(const InstanceSink::Group& group, size_t first, size
     // Edges: alpha carries the pixel's coverage of the box. Multisampled, an opaque box's coverage
     // becomes samples (alpha to coverage); single-sampled, it blends over what was drawn behind
     // (the boxes come far first). Either way an opaque box leaves the frame's alpha opaque.
-    glUniform1f(program["u_minCoverage"], 0.0f);
-    glUniform1f(program["u_coverageAlpha"], 1.0f);
     if (!material.Transparent) {
         if (_screen->GetSamples() > 1) {
             glEnable(GL_SAMPLE_ALPHA_TO_COVERAGE);

@@ -182,8 +182,6 @@ inline constexpr const char* BOX_FRAGMENT = R"(
 flat in highp vec4 v_line[3];
 flat in vec4 v_face[3];
 uniform float u_alpha;
-uniform float u_minCoverage;   // fragments covered less than this are dropped
-uniform float u_coverageAlpha; // 1: alpha carries the edge's coverage (turned into samples)
 out vec4 o_color;
 
 void main() {
@@ -192,14 +190,15 @@ void main() {
                        - vec3(v_line[0].z, v_line[1].z, v_line[2].z);
     highp vec3 inside = vec3(v_line[0].w, v_line[1].w, v_line[2].w) - abs(along);
     float coverage = clamp(min(inside.x, min(inside.y, inside.z)) + 0.5, 0.0, 1.0);
-    if (coverage <= u_minCoverage) {
+    if (coverage <= 0.0) {
         discard;
     }
     highp vec3 side = along - vec3(v_face[0].a, v_face[1].a, v_face[2].a);
     vec3 color = side.z > 0.0 && side.y <= 0.0 ? v_face[0].rgb
                : side.x > 0.0 && side.z <= 0.0 ? v_face[1].rgb
                                                : v_face[2].rgb;
-    o_color = vec4(color, u_alpha * mix(1.0, coverage, u_coverageAlpha));
+    // Alpha carries the edge's coverage: turned into samples, or blended (see DrawBoxBatch).
+    o_color = vec4(color, u_alpha * coverage);
 }
 )";
 

@@ -320,7 +320,6 @@ void BM_Picture(benchmark::State& state) {
     const engine::PhysicsStats stats = picture.Stats();
     state.counters["bodies"] = stats.Bodies;
     state.counters["asleep"] = stats.SleepingBodies;
-    state.counters["cells"] = stats.Cells;
     state.SetItemsProcessed(state.iterations());
 }
 

@@ -29,6 +29,7 @@ enum class ColliderFlags : uint8_t {
     None = 0,
     RaiseCollisionEvents = 1 << 0, // a pair in contact is reported when either collider says so
     Trigger = 1 << 1,              // no contact response; overlaps are reported as trigger events
+    Grain = 1 << 2, // a sand grain: a sphere of the shape's inner radius in the granular solver
 };
 
 constexpr ColliderFlags operator|(ColliderFlags a, ColliderFlags b) {
@@ -92,6 +93,8 @@ struct Collider {
     }
 
     bool IsTrigger() const { return HasFlag(Flags, ColliderFlags::Trigger); }
+
+    bool IsGrain() const { return HasFlag(Flags, ColliderFlags::Grain); }
 
     friend bool operator==(const Collider&, const Collider&) = default;
 };

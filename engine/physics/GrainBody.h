@@ -15,13 +15,15 @@ struct GrainBody {
     PhysicsDamping Damping;
 };
 
-/// A grain: a cube of this half extent that raises collision events, rough enough to pile (a
-/// pair of grains has friction 1), with sixteen times the inertia of its shape so that piles
-/// settle instead of trembling, and a little angular damping.
+/// A grain: a cube of this half extent, simulated by the granular solver as a sphere of that
+/// radius, that raises collision events, rough enough to pile (a pair of grains has friction 0.36,
+/// which with their resistance to rolling stands a heap at about 40 degrees), and a little angular
+/// damping so that a tumbling grain comes to rest.
 inline GrainBody MakeGrainBody(float halfExtent = 0.025f) {
     GrainBody grain;
-    grain.Shape = Collider::MakeBox(glm::vec3(halfExtent), ColliderFlags::RaiseCollisionEvents);
-    grain.Shape.Friction = 1.0f;
+    grain.Shape = Collider::MakeBox(glm::vec3(halfExtent),
+                                    ColliderFlags::RaiseCollisionEvents | ColliderFlags::Grain);
+    grain.Shape.Friction = 0.6f;
     grain.Mass = {0.01f, 16.0f};
     grain.Damping = {0.0f, 0.1f};
     return grain;

@@ -4,6 +4,43 @@
 
 namespace engine {
 
+/// How the granular solver moves sand grains (see engine/physics/granular/GrainSolver.h).
+struct GrainSettings {
+    /// Substeps per step: small steps keep stacks stiff at little cost, and keep a grain from
+    /// moving further than half its size between two looks at what it touches.
+    int Substeps = 4;
+
+    /// Jacobi passes over the contacts in each substep.
+    int Iterations = 3;
+
+    /// Over-relaxation of a grain's averaged correction, in [1, 2): averaging keeps a grain with
+    /// many contacts from overshooting; this wins back the speed that costs.
+    float Relaxation = 1.5f;
+
+    /// How much more of a contact's correction the upper grain takes, in [0, 1): the lower grain
+    /// counts as heavier, so a pile carries its weight down instead of slumping.
+    float HeightWeighting = 0.8f;
+
+    /// The greatest speed the contacts between grains may add to a grain, in units per second:
+    /// pushing grains apart must not launch the top of a stack.
+    float MaxSolverSpeed = 1.0f;
+
+    /// Kinetic friction as a share of the static friction of a pair.
+    float KineticShare = 0.8f;
+
+    /// Resistance to rolling, like friction but against the turn of a grain on what it touches:
+    /// round grains that rolled freely would never stand in a heap.
+    float RollingResistance = 0.1f;
+
+    /// How much of its spin a grain that touches something loses per second, rolling or not:
+    /// real grains are not round enough to roll away.
+    float RollingDamping = 6.0f;
+
+    /// Grains closer than this share of their radii's sum beyond touching are kept as contacts
+    /// of a substep.
+    float SearchMargin = 0.25f;
+};
+
 /// How a physics world simulates. The defaults are chosen for sand: grains of half-extent 0.025
 /// poured from three units up onto a paper (see GrainBody.h for the grain's own settings).
 struct PhysicsSettings {
@@ -34,9 +71,8 @@ struct PhysicsSettings {
     float SleepTime = 0.05f; // seconds
     float WakeSpeed = 1.0f;  // units per second
 
-    /// Static bodies with a parent link are grouped into one compound body per cell of this size
-    /// in the parent's space: moving the parent moves a few hundred cells, not every child.
-    float ParentCellSize = 0.25f; // units
+    /// Sand grains, in the granular solver.
+    GrainSettings Grains;
 };
 
 } // namespace engine

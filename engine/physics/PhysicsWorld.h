@@ -6,6 +6,7 @@
 #include "engine/physics/BodyHandle.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/CollisionEvent.h"
+#include "engine/physics/MovedBody.h"
 #include "engine/physics/PhysicsSettings.h"
 #include "engine/physics/TriggerEvent.h"
 
@@ -17,34 +18,31 @@
 
 namespace engine {
 
-/// A dynamic body whose pose or velocity the last step changed, as the step left it.
-struct MovedBody {
-    Entity Owner;
-    BodyPose Pose;
-    Velocity Speed;
-};
+namespace granular {
+class GrainSolver;
+} // namespace granular
 
 /// Counts of what a physics world holds (tests, frame reports).
 struct PhysicsStats {
-    int Bodies = 0;           // every body, children of parents included
-    int DynamicBodies = 0;    // awake or asleep
-    int SleepingBodies = 0;   // dynamic bodies that are asleep
-    int ChildBodies = 0;      // static bodies riding with a parent
-    int Cells = 0;            // compound bodies that carry the children
-    int CollisionObjects = 0; // Bullet's: roots, asleep bodies and cells
-    int Manifolds = 0;        // Bullet's contact manifolds
-    int Pairs = 0;            // Bullet's broadphase pairs
-    int Shapes = 0;           // shapes shared by bodies, and compound shapes of cells
+    int Bodies = 0;         // every body, children of parents and grains included
+    int DynamicBodies = 0;  // awake or asleep
+    int SleepingBodies = 0; // dynamic bodies that are asleep
+    int ChildBodies = 0;    // static bodies riding with a parent
+    int Grains = 0;         // bodies in the granular solver, loose or stuck
+    int KeptContacts = 0;   // contacts of sleeping grains, reported from a list
 };
 
-/// A Bullet world of bodies, kept in step with an entity world by the physics systems (it can be
-/// driven directly too). Dynamic bodies fall and collide; static bodies hold still unless their
-/// pose is set; a static body with a parent rides with the parent inside one of the parent's
-/// compound cells, so moving the parent costs per cell, not per child.
+/// The bodies of an entity world, kept in step with it by the physics systems (it can be driven
+/// directly too). Bodies whose collider is a sand grain (ColliderFlags::Grain) go to the granular
+/// solver (engine/physics/granular), which runs on every core; all others go to Bullet, and the
+/// static, moved and dynamic ones among them are colliders that grains meet. Grains never push
+/// Bullet's bodies. Dynamic bodies fall and collide; static bodies hold still unless their pose is
+/// set; a static body with a parent rides with the parent.
 ///
-/// Threading contract: main thread, except Step and the reads of what it produced (events, moved
-/// bodies), which may run in one job at a time while nothing else uses the world. Bullet's
-/// collision thresholds are process-wide variables; every world sets them to the same values.
+/// Threading contract: main thread, except the reads of what a step produced (events, moved
+/// bodies), which may run in jobs while nothing else uses the world. Step runs the grain solver's
+/// work on the job system's threads. Bullet's collision thresholds are process-wide variables;
+/// every world sets them to the same values.
 class PhysicsWorld {
 public:
     explicit PhysicsWorld(const PhysicsSettings& settings = {});
@@ -63,7 +61,8 @@ public:
     // [Bodies]
 
     /// Makes a body. Refuses, with a message naming the owner, the field and the value: a
-    /// degenerate shape, a non-finite pose or velocity, a dynamic body without a positive mass.
+    /// degenerate shape, a non-finite pose or velocity, a dynamic body without a positive mass, a
+    /// grain that is not a box or a sphere or is a trigger, a shape that grains cannot meet.
     Result<BodyHandle> CreateBody(const BodyDesc& desc);
 
     /// What CreateBody would refuse the body for, without making it.
@@ -74,7 +73,7 @@ public:
     Result<BodyHandle> CreateChildBody(const BodyDesc& desc, Entity parent,
                                        const BodyPose& parentPose);
 
-    /// Removes the body; bodies asleep near it wake. Stale handles are ignored.
+    /// Removes the body; bodies asleep on it or near it wake. Stale handles are ignored.
     void DestroyBody(BodyHandle body);
 
     bool IsValid(BodyHandle body) const;
@@ -82,14 +81,18 @@ public:
     /// The body made for owner, or a null handle.
     BodyHandle FindBody(Entity owner) const;
 
-    /// What the body was made with, with Pose and Speed as last set or stepped.
-    const BodyDesc& GetDesc(BodyHandle body) const;
+    /// What the body was made with, with Pose and Speed as last set or stepped (a child's pose in
+    /// its parent's space).
+    BodyDesc GetDesc(BodyHandle body) const;
 
     /// The parent of a child body, or null.
     Entity GetParent(BodyHandle body) const;
 
     /// True for a body whose state stopped being finite in a step: it is out of the simulation.
     bool IsFaulted(BodyHandle body) const;
+
+    /// True for a body in the granular solver.
+    bool IsGrain(BodyHandle body) const;
 
     /// The parents that have children, in entity order.
     void GetParents(std::vector<Entity>& out) const;
@@ -104,7 +107,7 @@ public:
     /// Moves a child within its parent's space.
     void SetChildPose(BodyHandle body, const BodyPose& local);
 
-    /// Moves every child of parent with it (each cell once). Bodies asleep near them wake.
+    /// Moves every child of parent with it. Bodies asleep on them wake.
     void SetParentPose(Entity parent, const BodyPose& pose);
 
     /// Where the children of parent think it is, or null when it has none.
@@ -117,13 +120,14 @@ public:
 
     // [Simulation]
 
-    /// Advances by dt seconds (at most the settings' MaxStep; nothing for dt <= 0), then gathers
-    /// this step's events and moved bodies and puts quiet bodies to sleep.
+    /// Advances by dt seconds (at most the settings' MaxStep; nothing for dt <= 0): Bullet first,
+    /// then the grains against where Bullet's bodies are now. Then gathers the events and the
+    /// moved bodies, and puts quiet bodies to sleep.
     void Step(float dt);
 
-    /// Pairs in contact during the last step, at least one raising collision events: first those
-    /// found by the step, in Bullet's deterministic order, then the kept contacts of bodies
-    /// asleep, in the order they fell asleep.
+    /// Pairs in contact during the last step, at least one raising collision events, each once:
+    /// the grains' (see GrainSolver::GetCollisionEvents), then Bullet's in its own deterministic
+    /// order.
     std::span<const CollisionEvent> GetCollisionEvents() const;
 
     /// Trigger overlaps during the last step, ordered as the collision events.
@@ -135,8 +139,11 @@ public:
     /// Walks every body: for tests and reports, not for every frame.
     PhysicsStats GetStats() const;
 
-    /// Dynamic bodies being simulated (not asleep), at no cost.
+    /// Dynamic bodies being simulated (not asleep).
     int CountAwakeBodies() const;
+
+    /// The granular solver, for what only grains have (their state's hash, their counts).
+    const granular::GrainSolver& GetGrainSolver() const;
 
     struct State;
 

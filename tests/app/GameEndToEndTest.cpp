@@ -29,9 +29,10 @@ constexpr const char* STROKES = R"(0   click Color1
 160 click End
 )";
 constexpr int END_FRAME = 160;
-// Two seconds, plus the frame a fallen grain's destroy waits for its playback and one more for
-// the last grain to cross the floor.
-constexpr int TWO_SECONDS = 122;
+// The one-second turn and a second and a half, plus the frame a fallen grain's destroy waits for
+// its playback and one more for the last grain to cross the floor.
+constexpr int TURN_AND_RUN_OFF = 152;
+constexpr float GRAIN_SIZE = 0.05f;
 
 struct Grain {
     bool Stuck = false;
@@ -102,12 +103,11 @@ bool IsOverGlue(const DataAsset& stage, glm::vec3 local) {
     return false;
 }
 
-TEST_F(GameEndToEnd, SandSticksOnlyOverGlueAndTheRestIsGoneTwoSecondsAfterEnd) {
-    const Played ended = Play(STROKES, END_FRAME + TWO_SECONDS);
+TEST_F(GameEndToEnd, SandSticksOnlyOverGlueAndTheRestRunsOffBareMomentsAfterTheTurn) {
+    const Played ended = Play(STROKES, END_FRAME + TURN_AND_RUN_OFF);
     const auto& grains = ended.Report["grains"];
     EXPECT_TRUE(ended.Report["end"].get<bool>());
     EXPECT_GT(grains["stuck"].get<int>(), 20);
-    EXPECT_EQ(grains["alive"], grains["stuck"]); // every loose grain has fallen away
     EXPECT_EQ(grains["made"].get<int>(),
               grains["alive"].get<int>() + grains["destroyed"].get<int>());
 
@@ -115,12 +115,45 @@ TEST_F(GameEndToEnd, SandSticksOnlyOverGlueAndTheRestIsGoneTwoSecondsAfterEnd) {
     ASSERT_TRUE(stages);
     const DataAsset& first = *(*stages)->Stages[0];
     std::map<int, int> colours;
+    std::vector<glm::vec3> stuck;
     for (const auto& [entity, grain] : ended.Grains) {
-        ASSERT_TRUE(grain.Stuck) << entity;
+        if (!grain.Stuck) {
+            continue;
+        }
         EXPECT_TRUE(IsOverGlue(first, grain.Local))
             << "grain " << entity << " at (" << grain.Local.x << ", " << grain.Local.z << ")";
         ++colours[grain.Colour];
+        stuck.push_back(grain.Local);
     }
+    // What is still loose rests on the picture's stuck grains (or on loose grains that do),
+    // never on bare paper.
+    std::map<uint64_t, glm::vec3> loose;
+    for (const auto& [entity, grain] : ended.Grains) {
+        if (!grain.Stuck) {
+            loose[entity] = grain.Local;
+        }
+    }
+    const size_t looseCount = loose.size();
+    for (bool found = true; found;) {
+        found = false;
+        for (auto it = loose.begin(); it != loose.end();) {
+            const bool held = std::any_of(stuck.begin(), stuck.end(), [&](glm::vec3 s) {
+                return glm::distance(s, it->second) < GRAIN_SIZE * 1.1f;
+            });
+            if (!held) {
+                ++it;
+                continue;
+            }
+            stuck.push_back(it->second);
+            it = loose.erase(it);
+            found = true;
+        }
+    }
+    for (const auto& [entity, local] : loose) {
+        ADD_FAILURE() << "loose grain " << entity << " on bare paper at (" << local.x << ", "
+                      << local.z << ")";
+    }
+    EXPECT_LT(looseCount, static_cast<size_t>(grains["stuck"].get<int>() / 5));
     EXPECT_GT(colours[1], 0);
     EXPECT_GT(colours[2], 0);
     engine::AssetStore::Get().Clear();
@@ -128,7 +161,7 @@ TEST_F(GameEndToEnd, SandSticksOnlyOverGlueAndTheRestIsGoneTwoSecondsAfterEnd) {
 
 TEST_F(GameEndToEnd, StuckGrainsKeepTheirPlaceOnThePaperWhileItTurns) {
     const Played before = Play(STROKES, END_FRAME);
-    const Played after = Play(STROKES, END_FRAME + TWO_SECONDS);
+    const Played after = Play(STROKES, END_FRAME + TURN_AND_RUN_OFF);
     int compared = 0;
     for (const auto& [entity, grain] : before.Grains) {
         if (!grain.Stuck) {

@@ -6,6 +6,7 @@
 #include "engine/physics/GrainScene.h"
 #include "engine/physics/PhysicsMass.h"
 #include "engine/physics/Velocity.h"
+#include "engine/physics/granular/GrainSolver.h"
 #include "engine/transforms/Parent.h"
 #include "engine/transforms/ParentLink.h"
 #include "engine/transforms/Pose.h"
@@ -257,6 +258,7 @@ TEST(BodyChurn, TenThousandFramesOfBodiesComingAndGoingLeaveNothingBehind) {
         world.Update();
         simulation.Complete();
         const engine::PhysicsStats empty = physics.GetStats();
+        const engine::granular::GrainStats emptyGrains = physics.GetGrainSolver().GetStats();
 
         const std::array<Collider, 5> shapes{
             engine::MakeGrainBody().Shape, Collider::MakeSphere(0.03f),
@@ -296,11 +298,11 @@ TEST(BodyChurn, TenThousandFramesOfBodiesComingAndGoingLeaveNothingBehind) {
             simulation.Complete();
             const engine::PhysicsStats stats = physics.GetStats();
             ASSERT_EQ(stats.Bodies, empty.Bodies) << "frame " << frame;
-            ASSERT_EQ(stats.CollisionObjects, empty.CollisionObjects) << "frame " << frame;
-            ASSERT_EQ(stats.Cells, empty.Cells) << "frame " << frame;
-            ASSERT_EQ(stats.Shapes, empty.Shapes) << "frame " << frame;
-            ASSERT_EQ(stats.Pairs, empty.Pairs) << "frame " << frame;
-            ASSERT_EQ(stats.Manifolds, empty.Manifolds) << "frame " << frame;
+            ASSERT_EQ(stats.Grains, empty.Grains) << "frame " << frame;
+            ASSERT_EQ(stats.KeptContacts, empty.KeptContacts) << "frame " << frame;
+            const engine::granular::GrainStats grains = physics.GetGrainSolver().GetStats();
+            ASSERT_EQ(grains.Colliders, emptyGrains.Colliders) << "frame " << frame;
+            ASSERT_EQ(grains.Parents, emptyGrains.Parents) << "frame " << frame;
             if (firstCycle < 0) {
                 firstCycle = engine::GetLiveBulletAllocations();
             }

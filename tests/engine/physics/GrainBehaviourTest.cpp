@@ -1,14 +1,18 @@
+#include "engine/core/Random.h"
 #include "engine/physics/GrainScene.h"
 #include "engine/physics/Velocity.h"
 #include "engine/transforms/Position.h"
 
+#include <glm/geometric.hpp>
 #include <glm/trigonometric.hpp>
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <set>
 #include <string>
+#include <vector>
 
 #include "PhysicsTestWorld.h"
 
@@ -63,7 +67,8 @@ struct Sheet {
 class NoTunnelling : public PhysicsTest, public testing::WithParamInterface<Sheet> {};
 
 // Grains falling three units reach 7.7 units per second, 0.13 units a step: five times a grain's
-// size, and far more than a thin sheet's thickness.
+// size, and far more than a thin sheet's thickness. Looked at every frame: none is ever inside the
+// paper or under it within its rectangle (a grain that rolls off an edge may fall past it).
 TEST_P(NoTunnelling, GrainsFallingFromThreeUnitsStayAboveThePaper) {
     engine::PaperShape shape;
     shape.Depth = GetParam().Depth;
@@ -75,12 +80,22 @@ TEST_P(NoTunnelling, GrainsFallingFromThreeUnitsStayAboveThePaper) {
                            random.Range(-2.5f, 2.5f));
         grains.push_back(engine::MakeGrain(world, {at}));
     }
-    RunFrames(90);
-    Simulation().Complete();
-    for (const Entity grain : grains) {
-        const float y = world.Get<const engine::Position>(grain).Value.y;
-        ASSERT_GT(y, HALF * 0.5f) << "grain " << grain.Index << " went into the paper";
+    int landed = 0;
+    for (int frame = 0; frame < 90; ++frame) {
+        RunFrames(1);
+        Simulation().Complete();
+        landed = 0;
+        for (const Entity grain : grains) {
+            const glm::vec3 p = world.Get<const engine::Position>(grain).Value;
+            const bool over =
+                std::abs(p.x) < shape.Size.x * 0.5f && std::abs(p.z) < shape.Size.y * 0.5f;
+            if (over) {
+                ASSERT_GT(p.y, HALF * 0.5f) << "grain " << grain.Index << " went into the paper";
+                landed += p.y < 2.0f * HALF ? 1 : 0;
+            }
+        }
     }
+    EXPECT_GT(landed, 150) << "most lie on the paper";
 }
 
 INSTANTIATE_TEST_SUITE_P(Papers, NoTunnelling,
@@ -116,6 +131,15 @@ protected:
         return heights;
     }
 
+    std::vector<glm::vec3> Positions() {
+        Simulation().Complete();
+        std::vector<glm::vec3> positions;
+        for (const Entity grain : _grains) {
+            positions.push_back(world.Get<const engine::Position>(grain).Value);
+        }
+        return positions;
+    }
+
     float Lowest() {
         Simulation().Complete();
         float lowest = INFINITY;
@@ -144,25 +168,73 @@ protected:
     std::vector<Entity> _grains;
 };
 
-TEST_F(Pile, PouredGrainsMakeAHeapWithASlope) {
-    Pour(1000, 60);
+// The slope of a heap's flank in degrees: the surface (the highest grain of each ring of 0.05
+// units) fitted by least squares where it stands between a quarter and three quarters of the top.
+float FlankDegrees(const std::vector<glm::vec3>& positions) {
+    std::vector<float> surface(60, 0.0f);
+    for (const glm::vec3& p : positions) {
+        const auto ring = static_cast<size_t>(std::sqrt(p.x * p.x + p.z * p.z) / 0.05f);
+        if (ring < surface.size()) {
+            surface[ring] = std::max(surface[ring], p.y);
+        }
+    }
+    const float top = *std::max_element(surface.begin(), surface.end());
+    double n = 0.0, sx = 0.0, sy = 0.0, sxx = 0.0, sxy = 0.0;
+    for (size_t ring = 0; ring < surface.size(); ++ring) {
+        if (surface[ring] < 0.25f * top || surface[ring] > 0.75f * top) {
+            continue;
+        }
+        const double x = (static_cast<double>(ring) + 0.5) * 0.05;
+        n += 1.0;
+        sx += x;
+        sy += surface[ring];
+        sxx += x * x;
+        sxy += x * surface[ring];
+    }
+    const double slope = (n * sxy - sx * sy) / (n * sxx - sx * sx);
+    return static_cast<float>(glm::degrees(std::atan(-slope)));
+}
+
+// Sand poured from one point three units up makes a cone at the angle of sand, never throws a
+// grain above where it was poured, and once settled holds still.
+TEST_F(Pile, APourFromOnePointMakesAStillConeOfSand) {
+    engine::MakePaper(world);
+    const int grains = 2500;
+    const float pourHeight = 3.0f;
+    // A narrow stream: a ring of six around one grain each frame, already falling fast enough
+    // that one frame's grains clear the last.
+    const std::array<glm::vec2, 7> nozzle{glm::vec2(0.0f),  {0.06f, 0.0f},    {-0.06f, 0.0f},
+                                          {0.03f, 0.052f},  {-0.03f, 0.052f}, {0.03f, -0.052f},
+                                          {-0.03f, -0.052f}};
+    engine::RandomGenerator random(5);
+    float highest = 0.0f;
+    while (static_cast<int>(_grains.size()) < grains) {
+        for (const glm::vec2 hole : nozzle) {
+            const glm::vec3 at(hole.x + random.Range(-0.004f, 0.004f), pourHeight,
+                               hole.y + random.Range(-0.004f, 0.004f));
+            _grains.push_back(engine::MakeGrain(world, {at}, {0.0f, -4.0f, 0.0f}));
+        }
+        RunFrames(1);
+        for (const glm::vec3& p : Positions()) {
+            highest = std::max(highest, p.y);
+        }
+    }
+    RunFrames(240);
+    const std::vector<glm::vec3> settled = Positions();
+
+    const float flank = FlankDegrees(settled);
+    RecordProperty("flank_degrees", std::to_string(flank));
+    EXPECT_GE(flank, 30.0f);
+    EXPECT_LE(flank, 45.0f);
+    EXPECT_LE(highest, pourHeight) << "a grain was thrown above the pour";
+    EXPECT_GT(Lowest(), HALF * 0.6f) << "a grain was pressed into the paper or left it";
     RunFrames(120);
-    const std::vector<float> rings = RingHeights();
-    // At least four grains high in the middle...
-    EXPECT_GT(rings[0], 8.0f * HALF);
-    // ...with a flank, from where it is down to 80% of that to where it is down to 20%, steeper
-    // than 20 degrees.
-    const auto below = [&rings](float fraction) {
-        return std::find_if(rings.begin(), rings.end(),
-                            [&](float h) { return h < rings[0] * fraction; });
-    };
-    const auto shoulder = below(0.8f);
-    const auto foot = below(0.2f);
-    ASSERT_NE(foot, rings.end());
-    const float rise = *shoulder - *foot;
-    const float run = 0.1f * static_cast<float>(foot - shoulder);
-    EXPECT_GT(rise / run, std::tan(glm::radians(20.0f)));
-    EXPECT_GT(Lowest(), HALF * 0.6f);
+    const std::vector<glm::vec3> later = Positions();
+    float moved = 0.0f;
+    for (size_t i = 0; i < settled.size(); ++i) {
+        moved = std::max(moved, glm::distance(settled[i], later[i]));
+    }
+    EXPECT_LE(moved, 0.005f) << "a settled heap moved in two seconds";
 }
 
 TEST_F(Pile, ASettledHeapFallsAsleepAndWakesWhereAGrainLands) {

@@ -1,0 +1,84 @@
+#include "engine/physics/granular/GrainGrid.h"
+
+#include <glm/common.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+
+namespace engine::granular {
+
+namespace {
+
+// Cells so far out that their coordinates would overflow are folded onto the last one: such a
+// point is lost to its neighbours, never to a crash.
+constexpr float MAX_CELL = 1.0e8f;
+
+int32_t CellCoordinate(float value) {
+    if (!(value > -MAX_CELL)) {
+        return static_cast<int32_t>(-MAX_CELL);
+    }
+    return static_cast<int32_t>(std::floor(std::min(value, MAX_CELL)));
+}
+
+} // namespace
+
+glm::ivec3 GrainGrid::CellOf(glm::vec3 p) const {
+    return {CellCoordinate(p.x * _inverseCell), CellCoordinate(p.y * _inverseCell),
+            CellCoordinate(p.z * _inverseCell)};
+}
+
+uint32_t GrainGrid::BucketOf(glm::ivec3 cell) const {
+    // Large primes mix the three coordinates; unsigned arithmetic wraps by definition.
+    const uint32_t hash = static_cast<uint32_t>(cell.x) * 73856093u
+                          ^ static_cast<uint32_t>(cell.y) * 19349663u
+                          ^ static_cast<uint32_t>(cell.z) * 83492791u;
+    return hash & _mask;
+}
+
+bool GrainGrid::MarkSeen(std::array<uint32_t, 27>& seen, int& count, uint32_t bucket) {
+    for (int i = 0; i < count; ++i) {
+        if (seen[static_cast<size_t>(i)] == bucket) {
+            return false;
+        }
+    }
+    seen[static_cast<size_t>(count++)] = bucket;
+    return true;
+}
+
+void GrainGrid::Clear() {
+    _entries.clear();
+    _points.clear();
+}
+
+void GrainGrid::Build(std::span<const glm::vec3> points, float cellSize) {
+    _inverseCell = 1.0f / cellSize;
+    // About two buckets a point keeps unrelated cells apart without a table far larger than the
+    // points themselves.
+    uint32_t size = 64;
+    while (size < 2 * points.size()) {
+        size *= 2;
+    }
+    _mask = size - 1;
+    _start.assign(size + 1, 0);
+    _buckets.resize(points.size());
+    for (size_t i = 0; i < points.size(); ++i) {
+        const uint32_t bucket = BucketOf(CellOf(points[i]));
+        _buckets[i] = bucket;
+        ++_start[bucket + 1];
+    }
+    for (uint32_t b = 0; b < size; ++b) {
+        _start[b + 1] += _start[b];
+    }
+    _entries.resize(points.size());
+    _points.resize(points.size());
+    // Each bucket fills from its start in point order, so the sort is stable.
+    _cursor.assign(_start.begin(), _start.end() - 1);
+    for (size_t i = 0; i < points.size(); ++i) {
+        const uint32_t slot = _cursor[_buckets[i]]++;
+        _entries[slot] = static_cast<int32_t>(i);
+        _points[slot] = points[i];
+    }
+}
+
+} // namespace engine::granular

@@ -1,0 +1,289 @@
+#pragma once
+
+// The inside of GrainSolver, shared by its source files only.
+
+#include "engine/physics/granular/GrainGrid.h"
+#include "engine/physics/granular/GrainSolver.h"
+
+#include <glm/common.hpp>
+#include <glm/gtc/quaternion.hpp>
+#include <glm/mat3x3.hpp>
+#include <glm/vec3.hpp>
+#include <glm/vec4.hpp>
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+namespace engine::granular {
+
+enum class GrainList : uint8_t {
+    None, // a free id
+    Awake,
+    Asleep,
+    Stuck,
+};
+
+// What an id names; the lists hold the state itself.
+struct GrainSlot {
+    GrainList List = GrainList::None;
+    int32_t Index = -1; // in its list (for Stuck: in its group's list)
+    int32_t Group = -1; // stuck grains: their parent's group
+    uint32_t Epoch = 0; // bumped whenever the contacts kept for the grain stop being true
+    Entity Owner;
+    GrainMaterial Material;
+};
+
+// A pose as a substep sees it, with its inverse at hand.
+struct FramePose {
+    glm::vec3 Position{0.0f};
+    glm::quat Rotation{1.0f, 0.0f, 0.0f, 0.0f};
+    glm::quat Inverse{1.0f, 0.0f, 0.0f, 0.0f};
+
+    glm::vec3 ToLocal(glm::vec3 p) const { return Inverse * (p - Position); }
+
+    glm::vec3 ToWorld(glm::vec3 p) const { return Position + Rotation * p; }
+};
+
+// Loose grains being simulated, one array per field, in a dense order that only changes where
+// the solver changes it (deterministically). An entry whose Slot is -1 went and waits for the
+// next compaction.
+struct AwakeGrains {
+    std::vector<glm::vec3> Position;
+    std::vector<glm::vec3> Previous; // at the start of the substep
+    std::vector<glm::vec3> Velocity;
+    std::vector<glm::vec3> Predicted; // velocity before the contacts of the substep
+    std::vector<glm::vec3> Shift;      // of the substep: moves that are no speed (see Push)
+    std::vector<glm::vec3> Drag;       // of the substep: what friction with surfaces gave
+    std::vector<uint8_t> Touching;     // it touched something in the substep
+    std::vector<glm::vec3> Spin;       // radians per second, world axes
+    std::vector<glm::vec3> Turn;       // rotation vector of the substep so far
+    std::vector<glm::quat> Rotation;
+    std::vector<float> Radius;
+    std::vector<float> InverseMass;
+    std::vector<float> Friction;
+    std::vector<float> Gravity; // factor
+    std::vector<float> Damping; // linear
+    std::vector<float> SpinDamping;
+    std::vector<float> QuietTime;
+    std::vector<int32_t> Slot;
+
+    size_t Size() const { return Slot.size(); }
+};
+
+// Loose grains asleep: fixed spheres until they wake. An entry whose Slot is -1 woke or went.
+struct AsleepGrains {
+    std::vector<glm::vec3> Position;
+    std::vector<glm::quat> Rotation;
+    std::vector<float> Radius;
+    std::vector<float> Friction;
+    std::vector<int32_t> Slot;
+
+    size_t Size() const { return Slot.size(); }
+};
+
+// The stuck grains of one parent, in the parent's space, with their own grid there.
+struct StuckGroup {
+    Entity Parent;
+    bool Alive = false;
+    BodyPose Pose;     // now
+    BodyPose StepPose; // at the last step
+    std::vector<glm::vec3> Position;
+    std::vector<glm::quat> Rotation;
+    std::vector<float> Radius;
+    std::vector<float> Friction;
+    std::vector<int32_t> Slot; // -1: went
+    int Live = 0;
+    GrainGrid Grid;
+    bool GridDirty = true;
+    glm::vec3 Low{0.0f}; // bounds of the grains in the parent's space
+    glm::vec3 High{0.0f};
+};
+
+struct GrainCollider {
+    bool Alive = false;
+    GrainColliderDesc Desc;
+    GrainShape Shape;
+    BodyPose Pose;     // now
+    BodyPose StepPose; // at the last step
+    uint32_t Epoch = 0;
+};
+
+struct WorldBox {
+    glm::vec3 Low{0.0f};
+    glm::vec3 High{0.0f};
+};
+
+// The world bounds of a box low..high in a body's space, the body at pose.
+inline WorldBox BoundsAt(glm::vec3 low, glm::vec3 high, const BodyPose& pose) {
+    const glm::mat3 turn = glm::mat3_cast(pose.Rotation);
+    const glm::vec3 centre = pose.Position + turn * ((low + high) * 0.5f);
+    const glm::vec3 half = (high - low) * 0.5f;
+    glm::vec3 reach(0.0f);
+    for (int axis = 0; axis < 3; ++axis) {
+        reach += glm::abs(turn[axis]) * half[axis];
+    }
+    return {centre - reach, centre + reach};
+}
+
+inline WorldBox Union(const WorldBox& a, const WorldBox& b) {
+    return {glm::min(a.Low, b.Low), glm::max(a.High, b.High)};
+}
+
+enum class ContactKind : uint8_t {
+    Grain,    // an awake grain, by its index in the awake list
+    Sleeper,  // by its index in the asleep list
+    Stuck,    // by group and index in the group
+    Collider, // by collider id
+};
+
+struct Contact {
+    int32_t Index = 0;
+    int16_t Group = 0;
+    ContactKind Kind = ContactKind::Grain;
+    uint8_t Wakes = 0; // a fast grain touching this sleeper wakes it
+};
+
+// A contact of a grain asleep with something that holds still, reported every step while both
+// keep still (their epochs unchanged).
+struct KeptContact {
+    int32_t Grain = -1;
+    uint32_t GrainEpoch = 0;
+    int32_t Other = -1; // a grain slot, or a collider id
+    uint32_t OtherEpoch = 0;
+    bool OtherIsCollider = false;
+    bool IsTrigger = false;
+};
+
+inline constexpr int MAX_CONTACTS = 24; // per grain and substep; a sphere touches at most 12 alike
+
+} // namespace engine::granular
+
+namespace engine::granular {
+
+struct GrainSolver::State {
+    explicit State(const PhysicsSettings& settings);
+
+    PhysicsSettings Settings;
+
+    std::vector<GrainSlot> Slots;
+    std::vector<int32_t> FreeSlots;
+    AwakeGrains Awake;
+    AsleepGrains Asleep;
+    std::vector<StuckGroup> Groups;
+    std::vector<int32_t> FreeGroups;
+    std::vector<GrainCollider> Colliders;
+    std::vector<int32_t> FreeColliders;
+    float MaxRadius = 0.0f;
+    bool AwakeHoles = false;  // entries that went, to compact before the step
+    bool AsleepHoles = false; // entries that woke or went
+    bool AsleepGridDirty = true;
+    GrainGrid AwakeGrid;
+    GrainGrid AsleepGrid;
+
+    // [Wakes]
+    std::vector<glm::vec4> WakeSpheres; // centre and radius: sleepers inside wake at the next step
+    std::vector<glm::vec3> WakeBoxes;   // low, high pairs, likewise
+    std::vector<int32_t> WakeRequests;  // slots of sleepers to wake, in request order
+    std::vector<uint8_t> WakeMarks;     // by asleep index: already requested
+
+    // [Substep]
+    std::vector<Contact> Contacts; // MAX_CONTACTS per awake grain
+    std::vector<uint8_t> ContactCount;
+    std::vector<uint8_t> HasWakes;    // by awake index: a contact of this substep wakes a sleeper
+    std::vector<int32_t> WakeAhead;   // by awake index: a sleeper it will hit next substep, or -1
+    std::vector<uint8_t> SleepMarks;  // by awake index: 1 quiet and supported, 2 falls asleep
+    std::vector<int32_t> SleepGroups; // by awake index: union-find parents of quiet grains
+    std::vector<uint32_t> EventStart; // by awake index: its first event in Collisions
+    float LastSubstep = 0.0f;         // seconds
+    std::vector<glm::vec3> Scratch;     // the other buffers of the Jacobi passes
+    std::vector<glm::vec3> TurnScratch;
+    std::vector<glm::vec3> ColliderTurn; // rotation vectors over the substep, by collider
+    std::vector<glm::vec3> GroupTurn;    // by group
+    std::vector<FramePose> ColliderFrom, ColliderTo; // by collider id, this substep
+    std::vector<FramePose> GroupFrom, GroupTo;       // by group
+    std::vector<glm::vec3> ColliderLow, ColliderHigh; // swept bounds over the step, world space
+    std::vector<int32_t> LiveColliders;               // solid ones
+    std::vector<int32_t> LiveTriggers;
+    std::vector<int32_t> LiveGroups;
+
+    // [Kept contacts] Collision events of the kept contacts lie at the front of Collisions.
+    std::vector<KeptContact> Kept;
+    std::vector<KeptContact> KeptForTriggers; // beside KeptTriggers
+    std::vector<TriggerEvent> KeptTriggers;
+    std::vector<KeptContact> PendingKept; // of grains that fell asleep in the last step
+    std::vector<CollisionEvent> PendingKeptEvents;   // beside PendingKept, for collisions
+    std::vector<TriggerEvent> PendingKeptTriggers; // beside PendingKept, for triggers
+    bool KeptStale = false; // an epoch moved since the kept contacts were checked
+
+    // [Step results]
+    std::vector<CollisionEvent> Collisions;
+    std::vector<TriggerEvent> Triggers;
+    std::vector<MovedBody> Moved;
+    std::vector<Entity> Faulted;
+
+    // Lifecycle (GrainSolver.cpp).
+    bool IsMoving(const GrainCollider& collider) const {
+        return !(collider.Pose == collider.StepPose);
+    }
+
+    bool IsMoving(const StuckGroup& group) const { return !(group.Pose == group.StepPose); }
+
+    // Grid cells span the widest contact a query looks for.
+    float CellSize() const {
+        return std::max(2.0f * MaxRadius * (1.0f + Settings.Grains.SearchMargin), 1.0e-3f);
+    }
+
+    GrainSlot& At(int32_t slot) { return Slots[static_cast<size_t>(slot)]; }
+
+    const GrainSlot& At(int32_t slot) const { return Slots[static_cast<size_t>(slot)]; }
+
+    int32_t AllocateSlot(Entity owner, const GrainMaterial& material);
+    void ReleaseSlot(int32_t slot);
+    void AppendAwake(int32_t slot, const BodyPose& pose, const Velocity& speed);
+    void BumpEpoch(int32_t slot);
+    void QueueWakeBox(const GrainShape& shape, const BodyPose& pose);
+    int32_t FindGroup(Entity parent) const;
+    int32_t MakeGroup(Entity parent, const BodyPose& pose);
+    void CompactLists();
+
+    // Step (GrainStep.cpp).
+    void PrepareStep(float dt);
+    void Substep(float h, float from, float to);
+    void FindContacts(float h);
+    struct PassInput {
+        const glm::vec3* Position;
+        const glm::vec3* Turn;
+    };
+
+    struct PassOutput {
+        glm::vec3* Position;
+        glm::vec3* Turn;
+    };
+
+    void SolvePass(PassInput in, PassOutput out);
+    void UpdateVelocities(float h);
+    void TurnGrains(float dt);
+    void CollectMoved();
+    void CheckFinite();
+
+    // Sleep (GrainSleep.cpp).
+    void WakeAroundChanges();
+    void RequestWake(int32_t asleepIndex);
+    void QueueWakesFromContacts();
+    void MoveWokenToAwake();
+    void ChooseSleepers(float dt);
+    int32_t FindSleepGroup(int32_t index);
+    void CommitSleepers();
+    bool IsCurrent(const KeptContact& kept) const;
+    void DropStaleKept();
+    void AdoptPendingKept();
+    void RebuildGrids();
+    void GatherLiveColliders();
+
+    // Events (GrainEvents.cpp).
+    void CollectEvents();
+    void KeepContactsOf(size_t grain);
+};
+
+} // namespace engine::granular

@@ -114,10 +114,7 @@ TEST_F(CollisionEvents, NameEachTouchingPairOnceAStepAndReachALaterSystemThatFra
         for (const Pair& pair : pairs) {
             EXPECT_TRUE(pair.first < pair.second);
         }
-        EXPECT_TRUE(unique.contains(Ordered(resting, paper)))
-            << "DBG frame " << frame << " events " << pairs.size() << " sleeping "
-            << Physics().IsSleeping(Physics().FindBody(resting)) << " y "
-            << world.Get<const engine::Position>(resting).Value.y;
+        EXPECT_TRUE(unique.contains(Ordered(resting, paper)));
         EXPECT_TRUE(unique.contains(Ordered(apart, paper)));
         EXPECT_FALSE(unique.contains(Ordered(apart, resting)));
         landed = landed || unique.contains(Ordered(falling, resting));

@@ -3,6 +3,7 @@
 #include "engine/ecs/Selection.h"
 #include "engine/render/RenderMesh.h"
 #include "engine/transforms/Parent.h"
+#include "engine/transforms/Pose.h"
 #include "engine/transforms/WorldMatrix.h"
 #include "game/simulation/SimulationTags.h"
 #include "game/simulation/SunaSpawner.h"
@@ -68,6 +69,7 @@ std::vector<GrainRow> GrainStats::GetRows() const {
             const auto colour = colourOf.find(mesh.Material);
             row.ColorIndex = colour != colourOf.end() ? colour->second : -1;
             row.World = glm::vec3(world.Value[3]);
+            row.Rotation = engine::DecomposePose(world.Value).Rotation;
             row.Local = glm::vec3(worldToPaper * world.Value[3]);
             rows.push_back(row);
         });

@@ -95,11 +95,15 @@ std::string FormatTimings(const std::vector<FrameSample>& samples) {
 }
 
 std::string FormatGrains(const std::vector<GrainRow>& grains) {
-    std::string csv = "entity,stuck,color_index,world_x,world_y,world_z,local_x,local_y,local_z\n";
+    std::string csv = "entity,stuck,color_index,world_x,world_y,world_z,local_x,local_y,local_z,"
+                      "world_qw,world_qx,world_qy,world_qz\n";
     for (const GrainRow& grain : grains) {
-        csv += fmt::format("{},{},{},{:.6f},{:.6f},{:.6f},{:.6f},{:.6f},{:.6f}\n", grain.Entity,
-                           grain.Stuck ? 1 : 0, grain.ColorIndex, grain.World.x, grain.World.y,
-                           grain.World.z, grain.Local.x, grain.Local.y, grain.Local.z);
+        const glm::quat& q = grain.Rotation;
+        csv += fmt::format(
+            "{},{},{},{:.6f},{:.6f},{:.6f},{:.6f},{:.6f},{:.6f},{:.6f},{:.6f},{:.6f},"
+            "{:.6f}\n",
+            grain.Entity, grain.Stuck ? 1 : 0, grain.ColorIndex, grain.World.x, grain.World.y,
+            grain.World.z, grain.Local.x, grain.Local.y, grain.Local.z, q.w, q.x, q.y, q.z);
     }
     return csv;
 }

@@ -3,6 +3,7 @@
 #include "app/FrameTimings.h"
 #include "app/LiveObjects.h"
 
+#include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>
 
 #include <cstdint>
@@ -58,7 +59,8 @@ struct GrainRow {
     bool Stuck = false;
     int ColorIndex = 0;
     glm::vec3 World{0.0f};
-    glm::vec3 Local{0.0f}; // in the paper's space
+    glm::vec3 Local{0.0f};                      // in the paper's space
+    glm::quat Rotation{1.0f, 0.0f, 0.0f, 0.0f}; // in world space
 };
 
 /// The run report, as JSON text.

@@ -161,7 +161,8 @@ TEST(Program, HeadlessRunWritesReportTimingsAndGrains) {
     EXPECT_TRUE(timings.starts_with("frame,alive,stuck,awake,input_ms,"));
     EXPECT_EQ(std::count(timings.begin(), timings.end(), '\n'), 121);
     EXPECT_EQ(*engine::ReadFileText(folder / "g.csv"),
-              "entity,stuck,color_index,world_x,world_y,world_z,local_x,local_y,local_z\n");
+              "entity,stuck,color_index,world_x,world_y,world_z,local_x,local_y,local_z,world_qw,"
+              "world_qx,world_qy,world_qz\n");
 }
 
 TEST(Program, HelpAndVersionPrintAndSucceed) {

@@ -11,11 +11,11 @@ struct GrainSettings {
     int Substeps = 4;
 
     /// Jacobi passes over the contacts in each substep.
-    int Iterations = 3;
+    int Iterations = 2;
 
     /// Over-relaxation of a grain's averaged correction, in [1, 2): averaging keeps a grain with
     /// many contacts from overshooting; this wins back the speed that costs.
-    float Relaxation = 1.5f;
+    float Relaxation = 2.0f;
 
     /// How much more of a contact's correction the upper grain takes, in [0, 1): the lower grain
     /// counts as heavier, so a pile carries its weight down instead of slumping.

@@ -49,9 +49,9 @@ struct BulletBodies::Body {
     std::unique_ptr<btRigidBody> Object;
     btCollisionShape* Shape = nullptr;
     Entity Parent;
-    BodyPose Local;          // children: in the parent's space
-    uint32_t MovedStep = 0;  // kinematic and child bodies: the step count when last moved
-    bool Moving = false;     // in _kinematics
+    BodyPose Local;         // children: in the parent's space
+    uint32_t MovedStep = 0; // kinematic and child bodies: the step count when last moved
+    bool Moving = false;    // in _kinematics
     int32_t DynamicIndex = -1;
 };
 
@@ -131,8 +131,9 @@ btCollisionShape* BulletBodies::AcquireShape(const Collider& collider,
 }
 
 void BulletBodies::ReleaseShape(btCollisionShape* shape) {
-    const auto found = std::find_if(_shapes.begin(), _shapes.end(),
-                                    [shape](const auto& shared) { return shared->Shape.get() == shape; });
+    const auto found = std::find_if(_shapes.begin(), _shapes.end(), [shape](const auto& shared) {
+        return shared->Shape.get() == shape;
+    });
     if (found != _shapes.end() && --(*found)->Users == 0) {
         _shapes.erase(found);
     }
@@ -222,12 +223,14 @@ void BulletBodies::Destroy(int32_t slot) {
         btVector3 high;
         body.Object->getAabb(low, high);
         _world->removeRigidBody(body.Object.get());
+
         struct Waker final : btBroadphaseAabbCallback {
             bool process(const btBroadphaseProxy* proxy) override {
                 static_cast<btCollisionObject*>(proxy->m_clientObject)->activate(true);
                 return true;
             }
         } waker;
+
         _broadphase->aabbTest(low, high, waker);
     }
     if (body.DynamicIndex >= 0) {

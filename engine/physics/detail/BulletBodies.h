@@ -41,8 +41,8 @@ public:
     int32_t Create(const BodyDesc& desc, std::span<const ConvexMeshData> meshes);
 
     /// A static body riding with parent: desc.Pose is in the parent's space.
-    int32_t CreateChild(const BodyDesc& desc, std::span<const ConvexMeshData> meshes,
-                        Entity parent, const BodyPose& parentPose);
+    int32_t CreateChild(const BodyDesc& desc, std::span<const ConvexMeshData> meshes, Entity parent,
+                        const BodyPose& parentPose);
 
     void Destroy(int32_t slot);
 
@@ -90,7 +90,8 @@ private:
 
     Body& At(int32_t slot);
     const Body& At(int32_t slot) const;
-    btCollisionShape* AcquireShape(const Collider& collider, std::span<const ConvexMeshData> meshes);
+    btCollisionShape* AcquireShape(const Collider& collider,
+                                   std::span<const ConvexMeshData> meshes);
     void ReleaseShape(btCollisionShape* shape);
     int32_t Allocate();
     void PlaceChild(Body& body, const BodyPose& parentPose);

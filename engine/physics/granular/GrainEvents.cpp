@@ -137,9 +137,8 @@ void GrainSolver::State::CollectEvents() {
         for (int i = begin; i < end; ++i) {
             uint32_t events = 0;
             ForEachEventOf(
-                *this, static_cast<size_t>(i), [&events](const CollisionEvent&, EventOther) {
-                    ++events;
-                },
+                *this, static_cast<size_t>(i),
+                [&events](const CollisionEvent&, EventOther) { ++events; },
                 [](const TriggerEvent&, EventOther) {});
             EventStart[static_cast<size_t>(i) + 1] = events;
         }
@@ -149,16 +148,16 @@ void GrainSolver::State::CollectEvents() {
         EventStart[i + 1] += EventStart[i];
     }
     Collisions.resize(base + EventStart[count]);
-    JobSystem::ParallelFor(static_cast<int>(count), GRAINS_PER_JOB, [this, base](int begin,
-                                                                                int end) {
-        for (int i = begin; i < end; ++i) {
-            CollisionEvent* out = Collisions.data() + base + EventStart[static_cast<size_t>(i)];
-            ForEachEventOf(
-                *this, static_cast<size_t>(i),
-                [&out](const CollisionEvent& event, EventOther) { *out++ = event; },
-                [](const TriggerEvent&, EventOther) {});
-        }
-    });
+    JobSystem::ParallelFor(
+        static_cast<int>(count), GRAINS_PER_JOB, [this, base](int begin, int end) {
+            for (int i = begin; i < end; ++i) {
+                CollisionEvent* out = Collisions.data() + base + EventStart[static_cast<size_t>(i)];
+                ForEachEventOf(
+                    *this, static_cast<size_t>(i),
+                    [&out](const CollisionEvent& event, EventOther) { *out++ = event; },
+                    [](const TriggerEvent&, EventOther) {});
+            }
+        });
     // Triggers are few: gathered in order on this thread.
     for (size_t i = 0; i < count; ++i) {
         if (LiveTriggers.empty()) {

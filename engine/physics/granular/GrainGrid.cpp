@@ -30,29 +30,20 @@ glm::ivec3 GrainGrid::CellOf(glm::vec3 p) const {
 
 uint32_t GrainGrid::BucketOf(glm::ivec3 cell) const {
     // Large primes mix the three coordinates; unsigned arithmetic wraps by definition.
-    const uint32_t hash = static_cast<uint32_t>(cell.x) * 73856093u
-                          ^ static_cast<uint32_t>(cell.y) * 19349663u
-                          ^ static_cast<uint32_t>(cell.z) * 83492791u;
+    const uint32_t hash = static_cast<uint32_t>(cell.x) * PRIME_X
+                          ^ static_cast<uint32_t>(cell.y) * PRIME_Y
+                          ^ static_cast<uint32_t>(cell.z) * PRIME_Z;
     return hash & _mask;
-}
-
-bool GrainGrid::MarkSeen(std::array<uint32_t, 27>& seen, int& count, uint32_t bucket) {
-    for (int i = 0; i < count; ++i) {
-        if (seen[static_cast<size_t>(i)] == bucket) {
-            return false;
-        }
-    }
-    seen[static_cast<size_t>(count++)] = bucket;
-    return true;
 }
 
 void GrainGrid::Clear() {
     _entries.clear();
     _points.clear();
+    _keys.clear();
 }
 
-void GrainGrid::Build(std::span<const glm::vec3> points, float cellSize) {
-    _inverseCell = 1.0f / cellSize;
+void GrainGrid::Build(std::span<const glm::vec3> points, float reach) {
+    _inverseCell = 1.0f / reach;
     // About two buckets a point keeps unrelated cells apart without a table far larger than the
     // points themselves.
     uint32_t size = 64;
@@ -62,8 +53,10 @@ void GrainGrid::Build(std::span<const glm::vec3> points, float cellSize) {
     _mask = size - 1;
     _start.assign(size + 1, 0);
     _buckets.resize(points.size());
+    _cells.resize(points.size());
     for (size_t i = 0; i < points.size(); ++i) {
-        const uint32_t bucket = BucketOf(CellOf(points[i]));
+        _cells[i] = CellOf(points[i]);
+        const uint32_t bucket = BucketOf(_cells[i]);
         _buckets[i] = bucket;
         ++_start[bucket + 1];
     }
@@ -72,12 +65,14 @@ void GrainGrid::Build(std::span<const glm::vec3> points, float cellSize) {
     }
     _entries.resize(points.size());
     _points.resize(points.size());
+    _keys.resize(points.size());
     // Each bucket fills from its start in point order, so the sort is stable.
     _cursor.assign(_start.begin(), _start.end() - 1);
     for (size_t i = 0; i < points.size(); ++i) {
         const uint32_t slot = _cursor[_buckets[i]]++;
         _entries[slot] = static_cast<int32_t>(i);
         _points[slot] = points[i];
+        _keys[slot] = KeyOf(_cells[i]);
     }
 }
 

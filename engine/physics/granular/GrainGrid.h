@@ -2,7 +2,6 @@
 
 #include <glm/vec3.hpp>
 
-#include <array>
 #include <cstdint>
 #include <span>
 #include <vector>
@@ -16,34 +15,47 @@ namespace engine::granular {
 /// Threading contract: Build on one thread; queries from any number of threads once it is built.
 class GrainGrid {
 public:
-    /// Sorts points into cells of cellSize units (positive). Entry i of the grid is points[i].
-    void Build(std::span<const glm::vec3> points, float cellSize);
+    /// Sorts points into the grid for queries that look at most reach units from their point
+    /// (positive). Entry i of the grid is points[i].
+    void Build(std::span<const glm::vec3> points, float reach);
 
     /// Empties the grid (queries find nothing).
     void Clear();
 
     bool IsEmpty() const { return _entries.empty(); }
 
-    /// Calls visit(index, point) for every point within one cell of p along each axis (a superset
-    /// of those within cellSize of p), in a fixed order: cells by z, y, x, then points in the order
-    /// Build was given them. A bucket shared by two cells of the block is visited once.
+    /// Calls visit(index, point) for every point within reach of p, and some beyond, in a fixed
+    /// order: the 3 x 3 x 3 cells around p's by z, y, x, then points in the order Build was given
+    /// them.
     template <class Visit>
     void ForEachNear(glm::vec3 p, Visit&& visit) const {
         if (_entries.empty()) {
             return;
         }
-        std::array<uint32_t, 27> seen{};
-        int seenCount = 0;
         const glm::ivec3 centre = CellOf(p);
-        for (int dz = -1; dz <= 1; ++dz) {
-            for (int dy = -1; dy <= 1; ++dy) {
-                for (int dx = -1; dx <= 1; ++dx) {
-                    const uint32_t bucket = BucketOf(centre + glm::ivec3(dx, dy, dz));
-                    if (!MarkSeen(seen, seenCount, bucket)) {
+        uint32_t hx[3];
+        uint32_t hy[3];
+        uint32_t hz[3];
+        for (int d = 0; d < 3; ++d) {
+            hx[d] = static_cast<uint32_t>(centre.x + d - 1) * PRIME_X;
+            hy[d] = static_cast<uint32_t>(centre.y + d - 1) * PRIME_Y;
+            hz[d] = static_cast<uint32_t>(centre.z + d - 1) * PRIME_Z;
+        }
+        for (int dz = 0; dz < 3; ++dz) {
+            for (int dy = 0; dy < 3; ++dy) {
+                for (int dx = 0; dx < 3; ++dx) {
+                    const uint32_t bucket = (hx[dx] ^ hy[dy] ^ hz[dz]) & _mask;
+                    const uint32_t end = _start[bucket + 1];
+                    uint32_t e = _start[bucket];
+                    if (e == end) {
                         continue;
                     }
-                    for (uint32_t e = _start[bucket]; e < _start[bucket + 1]; ++e) {
-                        visit(_entries[e], _points[e]);
+                    // Another cell may share the bucket: its points are another query's.
+                    const uint64_t key = KeyOf(centre + glm::ivec3(dx - 1, dy - 1, dz - 1));
+                    for (; e < end; ++e) {
+                        if (_keys[e] == key) {
+                            visit(_entries[e], _points[e]);
+                        }
                     }
                 }
             }
@@ -51,17 +63,29 @@ public:
     }
 
 private:
+    static constexpr uint32_t PRIME_X = 73856093u;
+    static constexpr uint32_t PRIME_Y = 19349663u;
+    static constexpr uint32_t PRIME_Z = 83492791u;
+
     glm::ivec3 CellOf(glm::vec3 p) const;
     uint32_t BucketOf(glm::ivec3 cell) const;
-    static bool MarkSeen(std::array<uint32_t, 27>& seen, int& count, uint32_t bucket);
+
+    static uint64_t KeyOf(glm::ivec3 cell) {
+        constexpr uint64_t BITS = (uint64_t{1} << 21) - 1;
+        return (static_cast<uint64_t>(static_cast<uint32_t>(cell.x)) & BITS)
+               | (static_cast<uint64_t>(static_cast<uint32_t>(cell.y)) & BITS) << 21
+               | (static_cast<uint64_t>(static_cast<uint32_t>(cell.z)) & BITS) << 42;
+    }
 
     float _inverseCell = 1.0f;
     uint32_t _mask = 0;
     std::vector<uint32_t> _start;   // bucket b holds entries [_start[b], _start[b + 1])
     std::vector<int32_t> _entries;  // point indices, sorted by bucket
     std::vector<glm::vec3> _points; // the points, in entry order (queries read them in a row)
+    std::vector<uint64_t> _keys;    // each entry's cell, in entry order
     std::vector<uint32_t> _buckets; // scratch: each point's bucket
     std::vector<uint32_t> _cursor;  // scratch: the next free entry of each bucket
+    std::vector<glm::ivec3> _cells; // scratch: each point's cell
 };
 
 } // namespace engine::granular

@@ -93,12 +93,14 @@ Plane BoxPlane(glm::vec3 half, int face) {
     return {normal, half[axis]};
 }
 
-SurfacePoint BoxSurface(const GrainShape& shape, glm::vec3 p, glm::vec3 from) {
-    const glm::vec3 half = shape.HalfExtents;
+// p and from relative to the box's centre.
+SurfacePoint CentredBoxSurface(glm::vec3 half, glm::vec3 p, glm::vec3 from) {
     const glm::vec3 clamped = glm::clamp(p, -half, half);
     const glm::vec3 out = p - clamped;
     const float outside = glm::dot(out, out);
-    const auto plane = [half](int f) { return BoxPlane(half, f); };
+    const auto plane = [half](int f) {
+        return BoxPlane(half, f);
+    };
     if (outside > TINY) {
         if (const int passed = FindPassedFace(6, plane, p, from); passed >= 0) {
             return OnPlane(p, BoxPlane(half, passed));
@@ -108,6 +110,13 @@ SurfacePoint BoxSurface(const GrainShape& shape, glm::vec3 p, glm::vec3 from) {
     }
     const int face = PickEntryFace(6, plane, p, from);
     return OnPlane(p, BoxPlane(half, face));
+}
+
+SurfacePoint BoxSurface(const GrainShape& shape, glm::vec3 p, glm::vec3 from) {
+    SurfacePoint surface =
+        CentredBoxSurface(shape.HalfExtents, p - shape.Centre, from - shape.Centre);
+    surface.Point += shape.Centre;
+    return surface;
 }
 
 // [Round shapes]
@@ -287,6 +296,26 @@ void BuildHull(std::span<const glm::vec3> points, GrainShape& out) {
     out.High = high;
 }
 
+// A hull whose six faces look along its own axes is a box off its centre: solved as one, it costs
+// a clamp instead of a walk over faces and edges (the paper is such a hull).
+void MakeBoxIfAligned(GrainShape& shape) {
+    if (shape.Faces.size() != 6) {
+        return;
+    }
+    for (const HullFace& face : shape.Faces) {
+        const glm::vec3 n = glm::abs(face.Normal);
+        const float largest = std::max({n.x, n.y, n.z});
+        if (largest < 1.0f - 1.0e-6f) {
+            return;
+        }
+    }
+    shape.Kind = ColliderShape::Box;
+    shape.Centre = (shape.Low + shape.High) * 0.5f;
+    shape.HalfExtents = (shape.High - shape.Low) * 0.5f;
+    shape.Faces.clear();
+    shape.Corners.clear();
+}
+
 } // namespace
 
 std::string MakeGrainShape(const Collider& collider, std::span<const glm::vec3> hull,
@@ -307,8 +336,8 @@ std::string MakeGrainShape(const Collider& collider, std::span<const glm::vec3> 
         case ColliderShape::Capsule:
             out.Radius = collider.Radius;
             out.HalfHeight = collider.HalfHeight;
-            out.High = glm::vec3(collider.Radius, collider.Radius + collider.HalfHeight,
-                                 collider.Radius);
+            out.High =
+                glm::vec3(collider.Radius, collider.Radius + collider.HalfHeight, collider.Radius);
             out.Low = -out.High;
             return {};
         case ColliderShape::ConvexMesh: {
@@ -320,6 +349,7 @@ std::string MakeGrainShape(const Collider& collider, std::span<const glm::vec3> 
             if (out.Faces.size() < 4) {
                 return "its convex mesh encloses no volume";
             }
+            MakeBoxIfAligned(out);
             return {};
         }
     }

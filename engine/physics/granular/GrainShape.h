@@ -22,6 +22,7 @@ struct HullFace {
 /// The solid of a collider as grains meet it, in the collider's own space.
 struct GrainShape {
     ColliderShape Kind = ColliderShape::Box;
+    glm::vec3 Centre{0.0f};      // box: a hull that is a box in its own axes keeps its offset here
     glm::vec3 HalfExtents{0.0f}; // box
     float Radius = 0.0f;         // sphere, capsule
     float HalfHeight = 0.0f;     // capsule, along local y

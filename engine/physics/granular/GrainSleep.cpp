@@ -40,6 +40,7 @@ void GrainSolver::State::PrepareStep(float dt) {
     WakeAroundChanges();
     MoveWokenToAwake();
     CompactLists();
+    SortAwakeByPlace();
     RebuildGrids();
     DropStaleKept();
     AdoptPendingKept();
@@ -62,9 +63,9 @@ void GrainSolver::State::GatherLiveColliders() {
             continue;
         }
         (collider.Desc.IsTrigger ? LiveTriggers : LiveColliders).push_back(static_cast<int32_t>(c));
-        const WorldBox swept = Union(BoundsAt(collider.Shape.Low, collider.Shape.High, collider.Pose),
-                                     BoundsAt(collider.Shape.Low, collider.Shape.High,
-                                              collider.StepPose));
+        const WorldBox swept =
+            Union(BoundsAt(collider.Shape.Low, collider.Shape.High, collider.Pose),
+                  BoundsAt(collider.Shape.Low, collider.Shape.High, collider.StepPose));
         ColliderLow[c] = swept.Low - reach;
         ColliderHigh[c] = swept.High + reach;
         const FramePose pose{collider.Pose.Position, collider.Pose.Rotation,
@@ -313,8 +314,8 @@ void GrainSolver::State::ChooseSleepers(float dt) {
                         const StuckGroup& group = Groups[static_cast<size_t>(contact.Group)];
                         const glm::vec3 centre =
                             group.Pose.Position + group.Pose.Rotation * group.Position[index];
-                        const float gap = std::sqrt(glm::dot(x - centre, x - centre)) - r
-                                          - group.Radius[index];
+                        const float gap =
+                            std::sqrt(glm::dot(x - centre, x - centre)) - r - group.Radius[index];
                         if (IsMoving(group) && gap <= REST_SHARE * r) {
                             still = false;
                         }

@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 
 namespace engine::granular {
 
@@ -29,6 +30,26 @@ size_t CompactBySlot(std::vector<int32_t>& slots, Arrays&... arrays) {
     slots.resize(kept);
     (arrays.resize(kept), ...);
     return kept;
+}
+
+// Puts values in the given order: values[i] becomes the old values[order[i]].
+template <class T>
+void Reorder(std::vector<T>& values, const std::vector<int32_t>& order) {
+    std::vector<T> sorted(values.size());
+    for (size_t i = 0; i < order.size(); ++i) {
+        sorted[i] = values[static_cast<size_t>(order[i])];
+    }
+    values.swap(sorted);
+}
+
+// Spreads the ten low bits of value three apart, for a Morton code.
+uint32_t SpreadBits(uint32_t value) {
+    value &= 0x3FFu;
+    value = (value | (value << 16)) & 0x030000FFu;
+    value = (value | (value << 8)) & 0x0300F00Fu;
+    value = (value | (value << 4)) & 0x030C30C3u;
+    value = (value | (value << 2)) & 0x09249249u;
+    return value;
 }
 
 uint64_t Mix(uint64_t hash, const void* data, size_t size) {
@@ -150,9 +171,9 @@ void GrainSolver::State::CompactLists() {
     if (AwakeHoles) {
         AwakeHoles = false;
         AwakeGrains& a = Awake;
-        CompactBySlot(a.Slot, a.Position, a.Previous, a.Velocity, a.Predicted, a.Shift, a.Drag, a.Touching, a.Spin,
-                      a.Turn, a.Rotation, a.Radius, a.InverseMass, a.Friction, a.Gravity, a.Damping,
-                      a.SpinDamping, a.QuietTime);
+        CompactBySlot(a.Slot, a.Position, a.Previous, a.Velocity, a.Predicted, a.Shift, a.Drag,
+                      a.Touching, a.Spin, a.Turn, a.Rotation, a.Radius, a.InverseMass, a.Friction,
+                      a.Gravity, a.Damping, a.SpinDamping, a.QuietTime);
         for (size_t i = 0; i < a.Size(); ++i) {
             At(a.Slot[i]).Index = static_cast<int32_t>(i);
         }
@@ -181,6 +202,77 @@ void GrainSolver::State::CompactLists() {
             At(group.Slot[i]).Index = static_cast<int32_t>(i);
         }
         group.GridDirty = true;
+    }
+}
+
+void GrainSolver::State::SortAwakeByPlace() {
+    AwakeGrains& a = Awake;
+    const size_t count = a.Size();
+    if (count < SORT_FROM) {
+        return;
+    }
+    // Grains near each other go near each other in the lists, so that a grain's neighbours are
+    // in the cache lines it already has: the order of cells along a Morton curve, ties kept.
+    const float inverse = 1.0f / CellSize();
+    glm::ivec3 low(std::numeric_limits<int32_t>::max());
+    std::vector<glm::ivec3>& cells = SortCells;
+    cells.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const glm::vec3 c = glm::floor(glm::clamp(a.Position[i] * inverse, -1.0e6f, 1.0e6f));
+        cells[i] = glm::ivec3(c);
+        low = glm::min(low, cells[i]);
+    }
+    std::vector<uint32_t>& codes = SortCodes;
+    codes.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        const glm::ivec3 cell = glm::min(cells[i] - low, glm::ivec3(1023));
+        codes[i] = SpreadBits(static_cast<uint32_t>(cell.x))
+                   | SpreadBits(static_cast<uint32_t>(cell.y)) << 1
+                   | SpreadBits(static_cast<uint32_t>(cell.z)) << 2;
+    }
+    // A stable radix sort, ten bits a pass.
+    std::vector<int32_t>& order = SortOrder;
+    std::vector<int32_t>& next = SortScratch;
+    order.resize(count);
+    next.resize(count);
+    for (size_t i = 0; i < count; ++i) {
+        order[i] = static_cast<int32_t>(i);
+    }
+    std::vector<uint32_t> counts(1025);
+    for (int shift = 0; shift < 30; shift += 10) {
+        std::fill(counts.begin(), counts.end(), 0u);
+        for (size_t i = 0; i < count; ++i) {
+            ++counts[((codes[static_cast<size_t>(order[i])] >> shift) & 1023u) + 1];
+        }
+        for (size_t b = 0; b < 1024; ++b) {
+            counts[b + 1] += counts[b];
+        }
+        for (size_t i = 0; i < count; ++i) {
+            const int32_t grain = order[i];
+            next[counts[(codes[static_cast<size_t>(grain)] >> shift) & 1023u]++] = grain;
+        }
+        order.swap(next);
+    }
+    Reorder(a.Position, order);
+    Reorder(a.Previous, order);
+    Reorder(a.Velocity, order);
+    Reorder(a.Predicted, order);
+    Reorder(a.Shift, order);
+    Reorder(a.Drag, order);
+    Reorder(a.Touching, order);
+    Reorder(a.Spin, order);
+    Reorder(a.Turn, order);
+    Reorder(a.Rotation, order);
+    Reorder(a.Radius, order);
+    Reorder(a.InverseMass, order);
+    Reorder(a.Friction, order);
+    Reorder(a.Gravity, order);
+    Reorder(a.Damping, order);
+    Reorder(a.SpinDamping, order);
+    Reorder(a.QuietTime, order);
+    Reorder(a.Slot, order);
+    for (size_t i = 0; i < count; ++i) {
+        At(a.Slot[i]).Index = static_cast<int32_t>(i);
     }
 }
 

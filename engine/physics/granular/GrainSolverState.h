@@ -53,11 +53,11 @@ struct AwakeGrains {
     std::vector<glm::vec3> Previous; // at the start of the substep
     std::vector<glm::vec3> Velocity;
     std::vector<glm::vec3> Predicted; // velocity before the contacts of the substep
-    std::vector<glm::vec3> Shift;      // of the substep: moves that are no speed (see Push)
-    std::vector<glm::vec3> Drag;       // of the substep: what friction with surfaces gave
-    std::vector<uint8_t> Touching;     // it touched something in the substep
-    std::vector<glm::vec3> Spin;       // radians per second, world axes
-    std::vector<glm::vec3> Turn;       // rotation vector of the substep so far
+    std::vector<glm::vec3> Shift;     // of the substep: moves that are no speed (see Push)
+    std::vector<glm::vec3> Drag;      // of the substep: what friction with surfaces gave
+    std::vector<uint8_t> Touching;    // it touched something in the substep
+    std::vector<glm::vec3> Spin;      // radians per second, world axes
+    std::vector<glm::vec3> Turn;      // rotation vector of the substep so far
     std::vector<glm::quat> Rotation;
     std::vector<float> Radius;
     std::vector<float> InverseMass;
@@ -155,7 +155,9 @@ struct KeptContact {
     bool IsTrigger = false;
 };
 
-inline constexpr int MAX_CONTACTS = 24; // per grain and substep; a sphere touches at most 12 alike
+inline constexpr int MAX_CONTACTS = 24;
+inline constexpr size_t SORT_FROM = 1024; // fewer awake grains fit the cache in any order // per
+                                          // grain and substep; a sphere touches at most 12 alike
 
 } // namespace engine::granular
 
@@ -179,6 +181,10 @@ struct GrainSolver::State {
     bool AsleepHoles = false; // entries that woke or went
     bool AsleepGridDirty = true;
     GrainGrid AwakeGrid;
+    std::vector<glm::ivec3> SortCells; // scratch of SortAwakeByPlace
+    std::vector<uint32_t> SortCodes;
+    std::vector<int32_t> SortOrder;
+    std::vector<int32_t> SortScratch;
     GrainGrid AsleepGrid;
 
     // [Wakes]
@@ -196,12 +202,12 @@ struct GrainSolver::State {
     std::vector<int32_t> SleepGroups; // by awake index: union-find parents of quiet grains
     std::vector<uint32_t> EventStart; // by awake index: its first event in Collisions
     float LastSubstep = 0.0f;         // seconds
-    std::vector<glm::vec3> Scratch;     // the other buffers of the Jacobi passes
+    std::vector<glm::vec3> Scratch;   // the other buffers of the Jacobi passes
     std::vector<glm::vec3> TurnScratch;
     std::vector<glm::vec3> ColliderTurn; // rotation vectors over the substep, by collider
     std::vector<glm::vec3> GroupTurn;    // by group
-    std::vector<FramePose> ColliderFrom, ColliderTo; // by collider id, this substep
-    std::vector<FramePose> GroupFrom, GroupTo;       // by group
+    std::vector<FramePose> ColliderFrom, ColliderTo;  // by collider id, this substep
+    std::vector<FramePose> GroupFrom, GroupTo;        // by group
     std::vector<glm::vec3> ColliderLow, ColliderHigh; // swept bounds over the step, world space
     std::vector<int32_t> LiveColliders;               // solid ones
     std::vector<int32_t> LiveTriggers;
@@ -211,8 +217,8 @@ struct GrainSolver::State {
     std::vector<KeptContact> Kept;
     std::vector<KeptContact> KeptForTriggers; // beside KeptTriggers
     std::vector<TriggerEvent> KeptTriggers;
-    std::vector<KeptContact> PendingKept; // of grains that fell asleep in the last step
-    std::vector<CollisionEvent> PendingKeptEvents;   // beside PendingKept, for collisions
+    std::vector<KeptContact> PendingKept;          // of grains that fell asleep in the last step
+    std::vector<CollisionEvent> PendingKeptEvents; // beside PendingKept, for collisions
     std::vector<TriggerEvent> PendingKeptTriggers; // beside PendingKept, for triggers
     bool KeptStale = false; // an epoch moved since the kept contacts were checked
 
@@ -246,11 +252,13 @@ struct GrainSolver::State {
     int32_t FindGroup(Entity parent) const;
     int32_t MakeGroup(Entity parent, const BodyPose& pose);
     void CompactLists();
+    void SortAwakeByPlace();
 
     // Step (GrainStep.cpp).
     void PrepareStep(float dt);
     void Substep(float h, float from, float to);
     void FindContacts(float h);
+
     struct PassInput {
         const glm::vec3* Position;
         const glm::vec3* Turn;

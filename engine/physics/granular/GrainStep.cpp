@@ -57,7 +57,8 @@ struct Touch {
 // offset between their centres now) along it. From the side they met on: when they were apart
 // at the start of the substep (d0), the normal is where they first touched, so a fast grain that
 // sank deep in one substep is stopped, not turned aside.
-Touch Separate(glm::vec3 d, glm::vec3 d0, float reach) {
+// Inlined: called for every contact of every pass, where a call costs as much as the work.
+[[gnu::always_inline]] inline Touch Separate(glm::vec3 d, glm::vec3 d0, float reach) {
     const float distance2 = glm::dot(d, d);
     if (distance2 >= reach * reach || distance2 <= TINY) {
         return {};
@@ -111,9 +112,10 @@ constexpr float TURN_EASE = 2.5f;
 // between moving and turning the grain as their inertias ask. Rolling resistance takes away some
 // of the turn relative to the other side. mine and theirs are the two inverse masses (theirs 0
 // for a fixed side); share is this grain's part of the normal push.
-Push Respond(const Touch& touch, glm::vec3 x, glm::vec3 x0, glm::vec3 turn, float r, float mine,
-             float theirs, float share, glm::vec3 theirMove, glm::vec3 theirTurn, float rb,
-             const GrainSettings& settings, float mu) {
+[[gnu::always_inline]] inline Push Respond(const Touch& touch, glm::vec3 x, glm::vec3 x0,
+                                           glm::vec3 turn, float r, float mine, float theirs,
+                                           float share, glm::vec3 theirMove, glm::vec3 theirTurn,
+                                           float rb, const GrainSettings& settings, float mu) {
     Push push;
     const glm::vec3 n = touch.Normal;
     push.Move = n * (touch.Depth * share);
@@ -122,8 +124,8 @@ Push Respond(const Touch& touch, glm::vec3 x, glm::vec3 x0, glm::vec3 turn, floa
     // grain carries it, it does not grip it harder.
     const float pressed = touch.Depth - touch.Pushed;
     // The slip of this grain's surface against theirs at the contact.
-    const glm::vec3 slip = (x + push.Move - x0) + glm::cross(turn, -r * n) - theirMove
-                           - glm::cross(theirTurn, rb * n);
+    const glm::vec3 slip =
+        (x + push.Move - x0) + glm::cross(turn, -r * n) - theirMove - glm::cross(theirTurn, rb * n);
     const glm::vec3 tangent = slip - n * glm::dot(slip, n);
     const float length2 = glm::dot(tangent, tangent);
     const float weight = (1.0f + TURN_EASE) * (mine + theirs);
@@ -132,7 +134,8 @@ Push Respond(const Touch& touch, glm::vec3 x, glm::vec3 x0, glm::vec3 turn, floa
         // Coulomb's bound is on the push, mu times the normal one; the slip a push takes away is
         // larger by the turn it gives.
         const float held = mu * pressed * (1.0f + TURN_EASE);
-        const float taken = length <= held ? length : std::min(settings.KineticShare * held, length);
+        const float taken =
+            length <= held ? length : std::min(settings.KineticShare * held, length);
         const glm::vec3 along = tangent / length;
         push.Drag = -along * (taken * mine / weight);
         push.Move += push.Drag;
@@ -342,18 +345,18 @@ void GrainSolver::State::SolvePass(PassInput in, PassOutput out) {
             const float lean = settings.HeightWeighting * touch.Normal.y * calm;
             const float mine = wa * (1.0f + lean);
             const float theirs = a.InverseMass[b] * (1.0f - lean);
-            const Push push = Respond(touch, x, x0, turn, r, wa, a.InverseMass[b],
-                                      mine / (mine + theirs), xb - a.Previous[b], in.Turn[b],
-                                      a.Radius[b], settings, fa * a.Friction[b]);
+            const Push push =
+                Respond(touch, x, x0, turn, r, wa, a.InverseMass[b], mine / (mine + theirs),
+                        xb - a.Previous[b], in.Turn[b], a.Radius[b], settings, fa * a.Friction[b]);
             sum.Move += push.Move;
             sum.Turn += push.Turn;
             sum.Shift += push.Shift;
             ++touching;
         }
         // Never more than the whole of one contact's correction: a lone contact must not bounce.
-        const float scale =
-            touching > 0 ? std::min(1.0f, settings.Relaxation / static_cast<float>(touching))
-                         : 0.0f;
+        const float scale = touching > 0
+                                ? std::min(1.0f, settings.Relaxation / static_cast<float>(touching))
+                                : 0.0f;
         glm::vec3 p = x + sum.Move * scale;
         glm::vec3 q = turn + sum.Turn * scale;
         glm::vec3 shift = sum.Shift * scale;
@@ -417,7 +420,8 @@ void GrainSolver::State::SolvePass(PassInput in, PassOutput out) {
             const float before = r - FindSurface(collider.Shape, start, start).Distance;
             Touch touch{to.Rotation * surface.Normal, depth, std::max(before, 0.0f)};
             if (IsMoving(collider)) {
-                const float still = r - FindSurface(collider.Shape, from.ToLocal(p), start).Distance;
+                const float still =
+                    r - FindSurface(collider.Shape, from.ToLocal(p), start).Distance;
                 touch.Pushed = std::clamp(depth - still, 0.0f, depth);
             }
             touch.SurfaceMoved = to.ToWorld(surface.Point) - from.ToWorld(surface.Point);
@@ -501,8 +505,8 @@ void GrainSolver::State::CollectMoved() {
         if (a.Slot[i] < 0) {
             continue;
         }
-        Moved.push_back({At(a.Slot[i]).Owner, {a.Position[i], a.Rotation[i]},
-                         {a.Velocity[i], a.Spin[i]}});
+        Moved.push_back(
+            {At(a.Slot[i]).Owner, {a.Position[i], a.Rotation[i]}, {a.Velocity[i], a.Spin[i]}});
     }
 }
 

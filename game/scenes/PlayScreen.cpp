@@ -30,9 +30,8 @@ constexpr glm::vec4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr glm::vec4 BUTTON_FACE{1.0f, 1.0f, 1.0f, 0.92f};
 constexpr float SWATCH = 92.0f; // colour buttons, canvas units: large enough for a thumb
 constexpr float SWATCH_GAP = 26.0f;
-constexpr float BOARD_MARGIN = 0.3f;    // the board reaches this far beyond the paper
-constexpr float SHOWN_ROW_Y = 16.0f;    // the colour row's bottom edge, below the board
-constexpr float HIDDEN_ROW_Y = -150.0f; // slid off the bottom while the stage has ended
+constexpr float BOARD_MARGIN = 0.3f; // the board reaches this far beyond the paper
+constexpr float ROW_Y = 16.0f;       // the colour row's bottom edge, below the board
 
 // The board point under the pointer: a ray from the main camera through the pointer, up to the
 // touch area's ray length, against the scene's colliders (the board's).
@@ -107,13 +106,14 @@ engine::UiRect& BuildSafeArea(engine::Scene& scene, engine::UiRect& canvas) {
     return safe;
 }
 
+// The controls cross-fade where they stand: a row sliding back in would not be under a tap
+// aimed at where it always is.
 engine::UiClip ControlsClip(std::string name, engine::UiGroup& play, engine::UiGroup& ended,
-                            engine::UiRect& bottomBar, bool show) {
+                            bool show) {
     engine::UiClip clip;
     clip.Name = std::move(name);
     clip.Duration = 0.35f;
     clip.GroupAlphas = {{play, show ? 1.0f : 0.0f}, {ended, show ? 0.0f : 1.0f}};
-    clip.Positions = {{bottomBar, {0.0f, show ? SHOWN_ROW_Y : HIDDEN_ROW_Y}}};
     return clip;
 }
 
@@ -146,9 +146,9 @@ void BuildPlayScreen(engine::Scene& scene, engine::PhysicsScene& physics) {
         scene, "End", play, engine::RectPlacement::At({1.0f, 1.0f}, {-24.0f, -20.0f}, {160, 64}),
         BUTTON_FACE);
     AddLabel(scene, end, "Done", 28.0f);
-    engine::UiRect& bottomBar = engine::CreateUiObject(
-        scene, "ColourRow", play,
-        engine::RectPlacement::At({0.5f, 0.0f}, {0.0f, SHOWN_ROW_Y}, {520, 130}));
+    engine::UiRect& bottomBar =
+        engine::CreateUiObject(scene, "ColourRow", play,
+                               engine::RectPlacement::At({0.5f, 0.0f}, {0.0f, ROW_Y}, {520, 130}));
     BuildColourRow(scene, bottomBar);
 
     // Ended: Next and Share.
@@ -169,9 +169,9 @@ void BuildPlayScreen(engine::Scene& scene, engine::PhysicsScene& physics) {
     engine::UiAnimator& animator = root.GetSceneObject().AddComponent<engine::UiAnimator>();
     animator.AddParameter(MainSceneManager::SHOW_PARAMETER, true);
     animator.AddTransition(MainSceneManager::SHOW_PARAMETER, true,
-                           ControlsClip("Shown", playGroup, endedGroup, bottomBar, true));
+                           ControlsClip("Shown", playGroup, endedGroup, true));
     animator.AddTransition(MainSceneManager::SHOW_PARAMETER, false,
-                           ControlsClip("Hidden", playGroup, endedGroup, bottomBar, false));
+                           ControlsClip("Hidden", playGroup, endedGroup, false));
     root.GetSceneObject().AddComponent<MainSceneManager>().AnimatorUI = animator;
 
     // The buttons call the store's entry points, as a scene's UI wiring does.

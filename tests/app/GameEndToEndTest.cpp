@@ -3,6 +3,7 @@
 #include "engine/scene/Asset.h"
 #include "game/state/StageLoader.h"
 
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
@@ -159,6 +160,20 @@ TEST_F(GameEndToEnd, NextClearsEveryGrainAtTheStartOfTheNextFrameAndTheCycleWrap
         cycle += std::to_string(6 + i * 3) + " click Next\n";
     }
     EXPECT_EQ(Play(cycle, 40).Report["stage_index"], 0);
+}
+
+TEST_F(GameEndToEnd, TapOnTheColourRowRightAfterNextPicksTheColour) {
+    // Color2's centre on a 540 x 960 window, under where Next stood: while Next fades out, the
+    // tap is the colour row's from the first frame on, never a second Next.
+    constexpr const char* COLOUR_2 = "329 879";
+    for (const int after : {1, 6, 12, 18, 30}) {
+        SCOPED_TRACE(fmt::format("{} frames after Next", after));
+        const std::string script = fmt::format("10 click End\n200 click Next\n{} down {}\n{} up\n",
+                                               200 + after, COLOUR_2, 202 + after);
+        const Played played = Play(script, 240);
+        EXPECT_EQ(played.Report["stage_index"], 1);
+        EXPECT_EQ(played.Report["color_index"], 2);
+    }
 }
 
 TEST_F(GameEndToEnd, SameScriptAndSeedGiveTheSameRunOnOneAndEightThreads) {

@@ -1,7 +1,9 @@
 #include "app/GameLoop.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/Window.h"
 #include "engine/physics/BuildPhysicsWorldSystem.h"
 #include "engine/render/EntityDrawing.h"
 #include "engine/render/Renderer.h"
@@ -57,6 +59,31 @@ void GameLoop::DeliverAppEvents(const std::vector<engine::InputEvent>& events) {
     }
 }
 
+void GameLoop::TakeOutUndeliverable(std::vector<engine::InputEvent>& events) {
+    std::erase_if(events, [this](const engine::InputEvent& event) {
+        if (const auto* key = std::get_if<engine::KeyEvent>(&event)) {
+            if (!engine::IsKeyName(key->Name)) {
+                engine::LogWarning("Input", "key '{}': no key has this name; nothing was pressed",
+                                   key->Name);
+                ++_undelivered;
+                return true;
+            }
+        } else if (const auto* click = std::get_if<engine::ClickEvent>(&event)) {
+            if (_paused) {
+                engine::LogWarning("Input", "click '{}': the game is paused; nothing was pressed",
+                                   click->Target);
+                ++_undelivered;
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+int GameLoop::GetUndeliveredEvents() const {
+    return _undelivered + _uiEvents.GetUndeliveredClicks();
+}
+
 GameLoop::GameLoop() = default;
 
 GameLoop::~GameLoop() = default;
@@ -89,6 +116,7 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
     {
         const PhaseTimer timer(sample, FramePhase::Input);
         DeliverAppEvents(events);
+        TakeOutUndeliverable(events);
         engine::Input::BeginFrame(std::move(events));
         // SDK completions reach their callers here, on the main thread, never mid-frame.
         engine::SdkCallbacks::DeliverPending();

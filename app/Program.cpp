@@ -302,13 +302,14 @@ void Run::SampleMemory(int frame) {
 }
 
 std::optional<Failure> Run::WriteOutputs() {
-    const int undelivered = _script.CountFrom(_frames);
-    if (undelivered > 0) {
+    const int late = _script.CountFrom(_frames);
+    if (late > 0) {
         engine::LogWarning("Input",
                            "{} scripted events are due after the last frame ({}) and "
                            "were not delivered",
-                           undelivered, _frames - 1);
+                           late, _frames - 1);
     }
+    const int undelivered = late + _loop.GetUndeliveredEvents();
     RunSummary summary =
         Summarize(_options, _loop, _frames, static_cast<int>(_script.Events.size()) - undelivered,
                   undelivered);

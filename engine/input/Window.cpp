@@ -120,6 +120,11 @@ void TranslateWindowEvent(Uint8 kind, Window::State& state, std::vector<InputEve
 
 } // namespace
 
+bool IsKeyName(const std::string& name) {
+    // SDL's own table of key names, which it reads before it is started.
+    return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
+}
+
 Window::Window()
     : _state(std::make_unique<State>()) {}
 
@@ -224,8 +229,12 @@ std::vector<InputEvent> Window::PollEvents() {
                 break;
             case SDL_KEYDOWN:
                 if (event.key.repeat == 0) {
-                    events.emplace_back(std::in_place_type<KeyEvent>,
-                                        KeyEvent{LowerCase(SDL_GetKeyName(event.key.keysym.sym))});
+                    std::string name = LowerCase(SDL_GetKeyName(event.key.keysym.sym));
+                    // A key SDL cannot name could match nothing: it is not passed on.
+                    if (IsKeyName(name)) {
+                        events.emplace_back(std::in_place_type<KeyEvent>,
+                                            KeyEvent{std::move(name)});
+                    }
                 }
                 break;
             case SDL_APP_DIDENTERBACKGROUND:

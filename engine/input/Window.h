@@ -18,6 +18,10 @@ struct WindowOptions {
     bool Vsync = true;         // off for benchmarks
 };
 
+/// True when a keyboard has a key of this name, as key events name them (any case): "space",
+/// "escape", "a", "left shift". Needs no window.
+bool IsKeyName(const std::string& name);
+
 /// The game's window with its OpenGL ES 3.0 context (SDL2), and the source of real input: the
 /// mouse as pointer 0, touches as pointers with small ids (the first touch is 0), keys by
 /// lower-case name, focus, and pause and resume when minimised or sent to the background. Pointer

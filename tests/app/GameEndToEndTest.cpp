@@ -176,6 +176,24 @@ TEST_F(GameEndToEnd, TapOnTheColourRowRightAfterNextPicksTheColour) {
     }
 }
 
+TEST_F(GameEndToEnd, NamedEventsThatReachNothingPressNothingAndCountAsUndelivered) {
+    // Next is hidden before End, and Color2 lies under it: the click once picked the colour.
+    const Played played = Play("5 click Next\n"
+                               "6 click Colour2\n"
+                               "7 key spacebar\n"
+                               "8 pause\n"
+                               "9 click Color1\n"
+                               "10 resume\n"
+                               "11 key space\n"
+                               "12 click Color3\n"
+                               "40 click End\n",
+                               30);
+    EXPECT_EQ(played.Report["stage_index"], 0);
+    EXPECT_EQ(played.Report["color_index"], 3);
+    EXPECT_EQ(played.Report["input_events"]["delivered"], 4);   // pause, resume, space, Color3
+    EXPECT_EQ(played.Report["input_events"]["undelivered"], 5); // four missed, End too late
+}
+
 TEST_F(GameEndToEnd, SameScriptAndSeedGiveTheSameRunOnOneAndEightThreads) {
     const Played one = Play(STROKES, END_FRAME + 30, 1);
     const Played eight = Play(STROKES, END_FRAME + 30, 8);

@@ -178,6 +178,13 @@ std::optional<Failure> Run::Prepare() {
 // screenshot. Without GL the run goes on unrendered, which a screenshot cannot.
 std::optional<Failure> Run::PrepareGraphics() {
     if (!_options.Headless) {
+        // A window nobody can see would wait for a player for ever.
+        if (Result<void> display = engine::Window::CheckDisplay(); !display) {
+            return Failure{EXIT_USAGE, fmt::format("{}; run with --headless to play without one",
+                                                   display.Error().Message)};
+        }
+    }
+    if (!_options.Headless) {
         Result<std::unique_ptr<engine::Window>> window =
             engine::Window::Open({"Sandpaper", _options.Size, true});
         if (window) {

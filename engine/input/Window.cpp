@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <string_view>
 
 namespace engine {
 
@@ -118,7 +119,36 @@ void TranslateWindowEvent(Uint8 kind, Window::State& state, std::vector<InputEve
     }
 }
 
+// SDL's video drivers that show nothing; one is used only when asked for by SDL_VIDEODRIVER.
+bool ShowsNothing() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver != nullptr ? driver : "";
+    return (name == "offscreen" || name == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr;
+}
+
 } // namespace
+
+Result<void> Window::CheckDisplay() {
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
+        return Ok();
+    }
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (x11 == nullptr && wayland == nullptr) {
+        return Error("there is no display to open a window on (neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set)");
+    }
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const bool shows = started && !ShowsNothing();
+    if (started) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (!shows) {
+        return Error("the display (DISPLAY '{}', WAYLAND_DISPLAY '{}') cannot be reached",
+                     x11 != nullptr ? x11 : "", wayland != nullptr ? wayland : "");
+    }
+    return Ok();
+}
 
 bool IsKeyName(const std::string& name) {
     // SDL's own table of key names, which it reads before it is started.
@@ -137,6 +167,10 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return Error("cannot open a window: SDL video does not start ({})", SDL_GetError());
+    }
+    if (ShowsNothing()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return Error("cannot open a window: there is no display (DISPLAY is not set)");
     }
     std::unique_ptr<Window> window(new Window());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

@@ -33,6 +33,11 @@ public:
     /// Opens the window and makes its GL context current, or says why it cannot.
     static Result<std::unique_ptr<Window>> Open(const WindowOptions& options);
 
+    /// Whether there is a screen to open a window on, or why not. Without one SDL falls back to
+    /// drawing off screen, and a window would open that nobody sees. SDL_VIDEODRIVER, when set,
+    /// is taken at its word (a console, or off screen on purpose).
+    static Result<void> CheckDisplay();
+
     ~Window();
     Window(const Window&) = delete;
     Window& operator=(const Window&) = delete;

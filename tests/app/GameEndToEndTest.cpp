@@ -194,6 +194,21 @@ TEST_F(GameEndToEnd, NamedEventsThatReachNothingPressNothingAndCountAsUndelivere
     EXPECT_EQ(played.Report["input_events"]["undelivered"], 5); // four missed, End too late
 }
 
+TEST_F(GameEndToEnd, DemoPlaysWhatItsCommentsSay) {
+    // make run's demo: strokes in every colour, End, Next, then strokes in colours 2 and 0 on the
+    // second stage, every click answered.
+    const Played demo = Play(*engine::ReadFileText(ASSETS + "/demo/demo.txt"), 600);
+    EXPECT_EQ(demo.Report["stage_index"], 1);
+    EXPECT_EQ(demo.Report["input_events"]["undelivered"], 0);
+    std::map<int, int> colours;
+    for (const auto& [entity, grain] : demo.Grains) {
+        ++colours[grain.Colour];
+    }
+    EXPECT_GT(colours[0], 0);
+    EXPECT_GT(colours[2], 0);
+    EXPECT_EQ(colours.size(), 2U);
+}
+
 TEST_F(GameEndToEnd, SameScriptAndSeedGiveTheSameRunOnOneAndEightThreads) {
     const Played one = Play(STROKES, END_FRAME + 30, 1);
     const Played eight = Play(STROKES, END_FRAME + 30, 8);

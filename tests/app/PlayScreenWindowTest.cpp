@@ -248,19 +248,6 @@ public:
         return _pid > 0 && !_exitCode;
     }
 
-    // Asks the game to quit as closing its window does (SDL turns SIGTERM into a quit request),
-    // and waits for it up to the time given; the exit code, or nothing if it did not end.
-    std::optional<int> Close(std::chrono::milliseconds patience) {
-        if (IsRunning()) {
-            kill(_pid, SIGTERM);
-        }
-        const Clock::time_point deadline = Clock::now() + patience;
-        while (IsRunning() && Clock::now() < deadline) {
-            std::this_thread::sleep_for(std::chrono::milliseconds(20));
-        }
-        return _exitCode;
-    }
-
     // Waits up to the time given for the game to end by itself; its exit code, if it did.
     std::optional<int> WaitForExit(std::chrono::milliseconds patience) {
         const Clock::time_point deadline = Clock::now() + patience;
@@ -464,31 +451,38 @@ private:
     bool _ended = false;
 };
 
-// One virtual X server for every test here, started at the first and stopped with the process:
-// libX11 keeps for the process the atoms it looked up on the first server, and a window that a
-// later game in this process opened on a second server got names no tool could read.
-VirtualDisplay& SharedDisplay() {
-    static const std::filesystem::path screen = [] {
+// A folder for the whole test process, removed when it ends: the virtual screen's file, and the
+// data and cache folders of the games played here.
+const std::filesystem::path& ProcessFolder() {
+    static const std::filesystem::path folder = [] {
         const char* root = std::getenv("SANDPAPER_TEST_TMP");
-        std::filesystem::path folder =
+        std::filesystem::path made =
             std::filesystem::path(root != nullptr ? root : "/tmp/sandpaper-tests")
-            / fmt::format("PlayScreenWindowTest.screen.{}", getpid());
-        std::filesystem::create_directories(folder);
-        return folder;
+            / fmt::format("PlayScreenWindowTest.{}", getpid());
+        std::filesystem::create_directories(made / "screen");
+        return made;
     }();
 
     static struct RemovedAtExit {
         ~RemovedAtExit() {
             std::error_code ignored;
-            std::filesystem::remove_all(screen, ignored);
+            std::filesystem::remove_all(folder, ignored);
         }
     } removed;
 
-    static VirtualDisplay display(screen);
+    return folder;
+}
+
+// One virtual X server for every test here, started at the first and stopped with the process:
+// libX11 keeps for the process what it looked up on the first server, and a window that a later
+// game in this process opened on a second server got names no tool could read.
+VirtualDisplay& SharedDisplay() {
+    static VirtualDisplay display(ProcessFolder() / "screen");
     return display;
 }
 
-// The shared X server's display made this process's own while a test runs.
+// The shared X server's display made this process's own while a test runs, and the process's
+// data and cache folders those of the games it plays (never the user's).
 class PlayScreenWindowTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -499,13 +493,18 @@ protected:
         if (!_display->Problem.empty()) {
             GTEST_SKIP() << "no virtual X server: " << _display->Problem;
         }
-        for (const char* name : {"DISPLAY", "SDL_VIDEODRIVER"}) {
-            const char* value = std::getenv(name);
+        const std::map<std::string, std::string> environment{
+            {"DISPLAY", _display->Name},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"XDG_DATA_HOME", (ProcessFolder() / "data").string()},
+            {"XDG_CACHE_HOME", (ProcessFolder() / "cache").string()},
+        };
+        for (const auto& [name, value] : environment) {
+            const char* old = std::getenv(name.c_str());
             _savedEnvironment[name] =
-                value != nullptr ? std::optional<std::string>(value) : std::nullopt;
+                old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+            setenv(name.c_str(), value.c_str(), 1);
         }
-        setenv("DISPLAY", _display->Name.c_str(), 1);
-        setenv("SDL_VIDEODRIVER", "x11", 1);
     }
 
     void TearDown() override {

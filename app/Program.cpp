@@ -186,8 +186,6 @@ std::optional<Failure> Run::PrepareGraphics() {
             return Failure{EXIT_USAGE, fmt::format("{}; run with --headless to play without one",
                                                    display.Error().Message)};
         }
-    }
-    if (!_options.Headless) {
         Result<std::unique_ptr<engine::Window>> window =
             engine::Window::Open({"Sandpaper", _options.Size, true});
         if (window) {

@@ -170,7 +170,7 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     }
     if (ShowsNothing()) {
         SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
-        return Error("cannot open a window: there is no display (DISPLAY is not set)");
+        return Error("cannot open a window: there is no display to show it on");
     }
     std::unique_ptr<Window> window(new Window());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);

@@ -9,6 +9,7 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
 #include <string_view>
 
 namespace engine {
@@ -119,6 +120,24 @@ void TranslateWindowEvent(Uint8 kind, Window::State& state, std::vector<InputEve
     }
 }
 
+// One character of UTF-8: a lead byte and the continuation bytes it announces.
+bool IsOneCodePoint(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t length = lead < 0x80         ? 1
+                          : lead >> 5 == 0x6  ? 2
+                          : lead >> 4 == 0xE  ? 3
+                          : lead >> 3 == 0x1E ? 4
+                                              : 0;
+    if (length == 0 || text.size() != length) {
+        return false;
+    }
+    return std::all_of(text.begin() + 1, text.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+}
+
 // SDL's video drivers that show nothing; one is used only when asked for by SDL_VIDEODRIVER.
 bool ShowsNothing() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -151,8 +170,19 @@ Result<void> Window::CheckDisplay() {
 }
 
 bool IsKeyName(const std::string& name) {
-    // SDL's own table of key names, which it reads before it is started.
-    return SDL_GetKeyFromName(name.c_str()) != SDLK_UNKNOWN;
+    // SDL names a key by its character when it types one, else by its scancode's name. Its own
+    // look-up is not asked: an unknown name would leave an error string behind for the thread.
+    static const std::set<std::string, std::less<>> scancodeNames = [] {
+        std::set<std::string, std::less<>> names;
+        for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+            const char* known = SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
+            if (known != nullptr && *known != '\0') {
+                names.insert(LowerCase(known));
+            }
+        }
+        return names;
+    }();
+    return IsOneCodePoint(name) || scancodeNames.contains(LowerCase(name.c_str()));
 }
 
 Window::Window()

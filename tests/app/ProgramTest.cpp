@@ -2,13 +2,11 @@
 
 #include "app/CommandLine.h"
 #include "engine/core/Files.h"
-#include "engine/core/Paths.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
 #include <cstdlib>
-#include <filesystem>
 #include <optional>
 #include <sstream>
 #include <string>
@@ -157,21 +155,20 @@ TEST(Program, WithoutADisplayAWindowedRunSaysSoAndStops) {
               app::EXIT_OK);
 }
 
-TEST(Program, EscapeQuitsAfterItsFrameWithOutputsWrittenAndPreferencesSaved) {
+// That the preferences are saved on quitting is seen by the window tests, whose games run as
+// processes of their own: this process keeps its preferences wherever they were first used.
+TEST(Program, EscapeQuitsAfterItsFrameWithTheOutputsWritten) {
     const TestFolder folder;
-    engine::Paths::SetPersistentDataFolder(folder / "data");
     const auto script = folder / "quit.txt";
-    ASSERT_TRUE(engine::WriteFile(script, std::string_view("5 key escape\n9 click End\n")));
+    ASSERT_TRUE(engine::WriteFile(script, std::string_view("5 key Escape\n9 click End\n")));
     const Outcome outcome =
         RunSandpaper({"--headless", "--no-render", "--assets", Assets(), "--frames", "100",
                       "--input", script.string(), "--report", (folder / "r.json").string()});
-    engine::Paths::SetPersistentDataFolder({});
     ASSERT_EQ(outcome.Code, app::EXIT_OK) << outcome.Err;
     const auto report = nlohmann::json::parse(*engine::ReadFileText(folder / "r.json"));
     EXPECT_EQ(report["frames"], 6);
     EXPECT_EQ(report["end"], false);
     EXPECT_EQ(report["input_events"]["undelivered"], 1); // End came after the quit
-    EXPECT_TRUE(std::filesystem::exists(folder / "data" / "preferences.txt"));
 }
 
 TEST(Program, BadScriptLineIsNamedWithFileAndLine) {

@@ -1,12 +1,17 @@
 #include "app/GameLoop.h"
 
+#include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/input/Window.h"
 #include "engine/physics/BuildPhysicsWorldSystem.h"
 #include "engine/render/EntityDrawing.h"
 #include "engine/render/Renderer.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/sdk/SdkCallbacks.h"
+
+#include <algorithm>
+#include <cctype>
 
 namespace app {
 
@@ -57,6 +62,39 @@ void GameLoop::DeliverAppEvents(const std::vector<engine::InputEvent>& events) {
     }
 }
 
+void GameLoop::TakeOutUndeliverable(std::vector<engine::InputEvent>& events) {
+    // Keys go by their lower-case names, as the window gives them; a script may write them in any
+    // case.
+    for (engine::InputEvent& event : events) {
+        if (auto* key = std::get_if<engine::KeyEvent>(&event)) {
+            std::transform(key->Name.begin(), key->Name.end(), key->Name.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+        }
+    }
+    std::erase_if(events, [this](const engine::InputEvent& event) {
+        if (const auto* key = std::get_if<engine::KeyEvent>(&event)) {
+            if (!engine::IsKeyName(key->Name)) {
+                engine::LogWarning("Input", "key '{}': no key has this name; nothing was pressed",
+                                   key->Name);
+                ++_undelivered;
+                return true;
+            }
+        } else if (const auto* click = std::get_if<engine::ClickEvent>(&event)) {
+            if (_paused) {
+                engine::LogWarning("Input", "click '{}': the game is paused; nothing was pressed",
+                                   click->Target);
+                ++_undelivered;
+                return true;
+            }
+        }
+        return false;
+    });
+}
+
+int GameLoop::GetUndeliveredEvents() const {
+    return _undelivered + _uiEvents.GetUndeliveredClicks();
+}
+
 GameLoop::GameLoop() = default;
 
 GameLoop::~GameLoop() = default;
@@ -89,6 +127,7 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
     {
         const PhaseTimer timer(sample, FramePhase::Input);
         DeliverAppEvents(events);
+        TakeOutUndeliverable(events);
         engine::Input::BeginFrame(std::move(events));
         // SDK completions reach their callers here, on the main thread, never mid-frame.
         engine::SdkCallbacks::DeliverPending();

@@ -57,8 +57,13 @@ public:
     /// Draws each frame that is not paused with this renderer (null: no rendering).
     void SetRenderer(engine::Renderer* renderer) { _renderer = renderer; }
 
+    /// How many named events reached nothing so far, each logged once: keys no keyboard has,
+    /// clicks on elements that are missing, hidden, disabled or covered, and clicks while paused.
+    int GetUndeliveredEvents() const;
+
 private:
     void DeliverAppEvents(const std::vector<engine::InputEvent>& events);
+    void TakeOutUndeliverable(std::vector<engine::InputEvent>& events);
 
     std::vector<FrameSample> _samples;
     bool _keepSamples = true;
@@ -71,6 +76,7 @@ private:
     engine::Renderer* _renderer = nullptr;
     bool _paused = false;
     int _pausedFrames = 0;
+    int _undelivered = 0; // besides the clicks the UI event system refused
 };
 
 } // namespace app

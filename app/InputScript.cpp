@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <limits>
 #include <optional>
 #include <string>
 
@@ -20,6 +21,8 @@ constexpr float MAX_COORDINATE = 1.0e6f;
 // A drag becomes one event per frame: the events of a whole script are capped, so a short line
 // cannot make the game hold millions of them (over four hours of dragging at 60 frames a second).
 constexpr size_t MAX_EVENTS = 1'000'000;
+// Where a bare `up` lifts the finger until the script is sorted: then it is where the pointer is.
+constexpr glm::vec2 UNPLACED{std::numeric_limits<float>::quiet_NaN()};
 
 std::vector<std::string_view> SplitFields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -81,7 +84,7 @@ public:
                                            : engine::PointerPhase::Move);
         }
         if (event == "up") {
-            return Single(0, engine::PointerEvent{engine::PointerPhase::Up, 0, {}});
+            return Single(0, engine::PointerEvent{engine::PointerPhase::Up, 0, UNPLACED});
         }
         if (event == "drag") {
             return Drag();
@@ -230,6 +233,20 @@ private:
     int _frame = 0;
 };
 
+// A finger lifts where it is: each bare `up` takes the position of the pointer's last event before
+// it in due order (the origin when there is none).
+void ReleaseWherePointerIs(std::vector<ScriptEvent>& events) {
+    glm::vec2 at{0.0f};
+    for (ScriptEvent& event : events) {
+        if (auto* pointer = std::get_if<engine::PointerEvent>(&event.Event)) {
+            if (std::isnan(pointer->Position.x)) {
+                pointer->Position = at;
+            }
+            at = pointer->Position;
+        }
+    }
+}
+
 } // namespace
 
 std::vector<engine::InputEvent> InputScript::EventsAt(int frame) const {
@@ -275,6 +292,7 @@ Result<InputScript> ParseInputScript(std::string_view fileName, std::string_view
     // Due order: by frame, and within a frame in the file's order.
     std::stable_sort(script.Events.begin(), script.Events.end(),
                      [](const ScriptEvent& a, const ScriptEvent& b) { return a.Frame < b.Frame; });
+    ReleaseWherePointerIs(script.Events);
     return script;
 }
 

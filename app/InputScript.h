@@ -30,7 +30,8 @@ struct InputScript {
 ///   FRAME key NAME | FRAME click NAME | FRAME pause | FRAME resume | FRAME focus on|off
 ///   FRAME safearea LEFT TOP RIGHT BOTTOM
 /// Pointer positions are window pixels from the top-left. A drag is a down at FRAME, one move per
-/// frame to (X1, Y1) over FRAMES frames, and an up after the last move. An error reads
+/// frame to (X1, Y1) over FRAMES frames, and an up after the last move. An up lifts the pointer
+/// where its last event before it put it. An error reads
 /// `FILE:LINE: what is wrong`.
 velmora::Result<InputScript> ParseInputScript(std::string_view fileName, std::string_view text);
 

@@ -41,6 +41,7 @@ using velmora::Result;
 constexpr int DEFAULT_HEADLESS_FRAMES = 600;
 constexpr int MEMORY_SAMPLE_FRAMES = 60;   // resident memory is read once a second of frames
 constexpr int PROGRESS_MIN_FRAMES = 10000; // headless runs this long say how far they are
+constexpr const char* QUIT_KEY = "escape";
 
 // Puts the process's scene, asset and input state back as it was, whatever way the run ends.
 class ProcessStateGuard {
@@ -104,9 +105,10 @@ RunSummary Summarize(const Options& options, const GameLoop& loop, int frames, i
 
 class Run {
 public:
-    Run(Options options, std::ostream& out)
+    Run(Options options, std::ostream& out, const FrameObserver& afterEachFrame)
         : _options(std::move(options))
-        , _out(out) {}
+        , _out(out)
+        , _afterEachFrame(afterEachFrame) {}
 
     std::optional<Failure> Execute();
 
@@ -119,6 +121,7 @@ private:
 
     Options _options;
     std::ostream& _out;
+    const FrameObserver& _afterEachFrame;
     // Declared before the renderer, so the renderer goes first and its context after it.
     std::unique_ptr<engine::Window> _window;
     std::unique_ptr<engine::OffscreenContext> _offscreen;
@@ -178,6 +181,11 @@ std::optional<Failure> Run::Prepare() {
 // screenshot. Without GL the run goes on unrendered, which a screenshot cannot.
 std::optional<Failure> Run::PrepareGraphics() {
     if (!_options.Headless) {
+        // A window nobody can see would wait for a player for ever.
+        if (Result<void> display = engine::Window::CheckDisplay(); !display) {
+            return Failure{EXIT_USAGE, fmt::format("{}; run with --headless to play without one",
+                                                   display.Error().Message)};
+        }
         Result<std::unique_ptr<engine::Window>> window =
             engine::Window::Open({"Sandpaper", _options.Size, true});
         if (window) {
@@ -256,13 +264,15 @@ std::optional<Failure> Run::PlayFrames() {
     engine::Stopwatch clock;
     const engine::Stopwatch run;
     int frame = 0;
-    for (; frame < limit; ++frame) {
+    bool quit = false;
+    for (; frame < limit && !quit; ++frame) {
         std::vector<engine::InputEvent> events = _script.EventsAt(frame);
         float deltaSeconds = _options.DeltaTime;
         if (windowed) {
             // Real input first, then what the script adds for this frame: one path for both.
             std::vector<engine::InputEvent> real = _window->PollEvents();
             if (_window->IsCloseRequested()) {
+                quit = true;
                 break;
             }
             real.insert(real.end(), std::make_move_iterator(events.begin()),
@@ -281,6 +291,10 @@ std::optional<Failure> Run::PlayFrames() {
             _window->SwapBuffers();
         }
         SampleMemory(frame);
+        if (_afterEachFrame) {
+            _afterEachFrame(frame);
+        }
+        quit = engine::Input::WasKeyPressed(QUIT_KEY);
         if (!windowed && limit >= PROGRESS_MIN_FRAMES && (frame + 1) % (limit / 10) == 0) {
             engine::LogInfo("Run", "frame {} of {}: {} grains alive, {:.0f} s so far", frame + 1,
                             limit, _loop.GetGrainStats().GetCounts().Alive,
@@ -288,6 +302,12 @@ std::optional<Failure> Run::PlayFrames() {
         }
     }
     _frames = frame;
+    if (quit) {
+        // Quitting leaves the foreground first, as on a phone: what saves on pause (the
+        // preferences) saves now, before the scene closes.
+        engine::LogInfo("App", "quit after {} frames", _frames);
+        scenes.BroadcastPause(true);
+    }
     _resident.EndKb = ResidentKilobytes();
     return std::nullopt;
 }
@@ -302,13 +322,14 @@ void Run::SampleMemory(int frame) {
 }
 
 std::optional<Failure> Run::WriteOutputs() {
-    const int undelivered = _script.CountFrom(_frames);
-    if (undelivered > 0) {
+    const int late = _script.CountFrom(_frames);
+    if (late > 0) {
         engine::LogWarning("Input",
                            "{} scripted events are due after the last frame ({}) and "
                            "were not delivered",
-                           undelivered, _frames - 1);
+                           late, _frames - 1);
     }
+    const int undelivered = late + _loop.GetUndeliveredEvents();
     RunSummary summary =
         Summarize(_options, _loop, _frames, static_cast<int>(_script.Events.size()) - undelivered,
                   undelivered);
@@ -373,7 +394,8 @@ std::optional<Failure> Run::Execute() {
 
 } // namespace
 
-int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err) {
+int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+               const FrameObserver& afterEachFrame) {
     CommandLine commandLine = ParseCommandLine(arguments);
     if (commandLine.Stop) {
         (commandLine.Code == EXIT_OK ? out : err) << commandLine.Output;
@@ -388,7 +410,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std
     engine::JobSystem::SetWorkerCount(options.Threads);
 
     const ProcessStateGuard restoreAfterRun;
-    Run run(std::move(options), out);
+    Run run(std::move(options), out, afterEachFrame);
     if (std::optional<Failure> failure = run.Execute()) {
         err << "sandpaper: " << failure->Message << '\n';
         return failure->Code;

@@ -45,7 +45,7 @@ struct RunSummary {
     GrainCounts Grains;
     int PausedFrames = 0;
     int EventsDelivered = 0;
-    int EventsUndelivered = 0; // due after the last frame
+    int EventsUndelivered = 0; // due after the last frame, or named what nothing answered to
     LiveObjects BeforeLoad;    // before the scene loaded
     LiveObjects AfterLoad;     // after it loaded, before its first frame
     LiveObjects LastFrame;     // after the last frame

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cctype>
 #include <map>
+#include <set>
+#include <string_view>
 
 namespace engine {
 
@@ -118,7 +120,70 @@ void TranslateWindowEvent(Uint8 kind, Window::State& state, std::vector<InputEve
     }
 }
 
+// One character of UTF-8: a lead byte and the continuation bytes it announces.
+bool IsOneCodePoint(std::string_view text) {
+    if (text.empty()) {
+        return false;
+    }
+    const auto lead = static_cast<unsigned char>(text[0]);
+    const size_t length = lead < 0x80         ? 1
+                          : lead >> 5 == 0x6  ? 2
+                          : lead >> 4 == 0xE  ? 3
+                          : lead >> 3 == 0x1E ? 4
+                                              : 0;
+    if (length == 0 || text.size() != length) {
+        return false;
+    }
+    return std::all_of(text.begin() + 1, text.end(),
+                       [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+}
+
+// SDL's video drivers that show nothing; one is used only when asked for by SDL_VIDEODRIVER.
+bool ShowsNothing() {
+    const char* driver = SDL_GetCurrentVideoDriver();
+    const std::string_view name = driver != nullptr ? driver : "";
+    return (name == "offscreen" || name == "dummy") && SDL_getenv("SDL_VIDEODRIVER") == nullptr;
+}
+
 } // namespace
+
+Result<void> Window::CheckDisplay() {
+    if (SDL_getenv("SDL_VIDEODRIVER") != nullptr) {
+        return Ok();
+    }
+    const char* x11 = SDL_getenv("DISPLAY");
+    const char* wayland = SDL_getenv("WAYLAND_DISPLAY");
+    if (x11 == nullptr && wayland == nullptr) {
+        return Error("there is no display to open a window on (neither DISPLAY nor "
+                     "WAYLAND_DISPLAY is set)");
+    }
+    const bool started = SDL_InitSubSystem(SDL_INIT_VIDEO) == 0;
+    const bool shows = started && !ShowsNothing();
+    if (started) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO);
+    }
+    if (!shows) {
+        return Error("the display (DISPLAY '{}', WAYLAND_DISPLAY '{}') cannot be reached",
+                     x11 != nullptr ? x11 : "", wayland != nullptr ? wayland : "");
+    }
+    return Ok();
+}
+
+bool IsKeyName(const std::string& name) {
+    // SDL names a key by its character when it types one, else by its scancode's name. Its own
+    // look-up is not asked: an unknown name would leave an error string behind for the thread.
+    static const std::set<std::string, std::less<>> scancodeNames = [] {
+        std::set<std::string, std::less<>> names;
+        for (int code = 0; code < SDL_NUM_SCANCODES; ++code) {
+            const char* known = SDL_GetScancodeName(static_cast<SDL_Scancode>(code));
+            if (known != nullptr && *known != '\0') {
+                names.insert(LowerCase(known));
+            }
+        }
+        return names;
+    }();
+    return IsOneCodePoint(name) || scancodeNames.contains(LowerCase(name.c_str()));
+}
 
 Window::Window()
     : _state(std::make_unique<State>()) {}
@@ -132,6 +197,10 @@ Result<std::unique_ptr<Window>> Window::Open(const WindowOptions& options) {
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0) {
         return Error("cannot open a window: SDL video does not start ({})", SDL_GetError());
+    }
+    if (ShowsNothing()) {
+        SDL_QuitSubSystem(SDL_INIT_VIDEO | SDL_INIT_EVENTS);
+        return Error("cannot open a window: there is no display to show it on");
     }
     std::unique_ptr<Window> window(new Window());
     SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_ES);
@@ -224,8 +293,12 @@ std::vector<InputEvent> Window::PollEvents() {
                 break;
             case SDL_KEYDOWN:
                 if (event.key.repeat == 0) {
-                    events.emplace_back(std::in_place_type<KeyEvent>,
-                                        KeyEvent{LowerCase(SDL_GetKeyName(event.key.keysym.sym))});
+                    std::string name = LowerCase(SDL_GetKeyName(event.key.keysym.sym));
+                    // A key SDL cannot name could match nothing: it is not passed on.
+                    if (IsKeyName(name)) {
+                        events.emplace_back(std::in_place_type<KeyEvent>,
+                                            KeyEvent{std::move(name)});
+                    }
                 }
                 break;
             case SDL_APP_DIDENTERBACKGROUND:

@@ -18,6 +18,10 @@ struct WindowOptions {
     bool Vsync = true;         // off for benchmarks
 };
 
+/// True when a keyboard has a key of this name, as key events name them (any case): "space",
+/// "escape", "a", "left shift". Needs no window.
+bool IsKeyName(const std::string& name);
+
 /// The game's window with its OpenGL ES 3.0 context (SDL2), and the source of real input: the
 /// mouse as pointer 0, touches as pointers with small ids (the first touch is 0), keys by
 /// lower-case name, focus, and pause and resume when minimised or sent to the background. Pointer
@@ -28,6 +32,11 @@ class Window {
 public:
     /// Opens the window and makes its GL context current, or says why it cannot.
     static Result<std::unique_ptr<Window>> Open(const WindowOptions& options);
+
+    /// Whether there is a screen to open a window on, or why not. Without one SDL falls back to
+    /// drawing off screen, and a window would open that nobody sees. SDL_VIDEODRIVER, when set,
+    /// is taken at its word (a console, or off screen on purpose).
+    static Result<void> CheckDisplay();
 
     ~Window();
     Window(const Window&) = delete;

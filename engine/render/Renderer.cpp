@@ -8,6 +8,7 @@
 #include "engine/render/InstancedDrawer.h"
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/ParticleEffect.h"
+#include "engine/render/SceneLight.h"
 #include "engine/render/SceneTransform.h"
 #include "engine/render/ShaderSources.h"
 #include "engine/render/Sprite.h"
@@ -161,6 +162,7 @@ struct ShadowState {
 void SetLighting(Program& program, const Lighting& lighting, const ShadowState& shadow) {
     SetVec3(program["u_keyDirection"], glm::normalize(lighting.KeyDirection));
     SetVec3(program["u_keyColor"], lighting.KeyColor);
+    SetVec3(program["u_skyDirection"], glm::normalize(lighting.SkyDirection));
     SetVec3(program["u_skyAmbient"], lighting.SkyAmbient);
     SetVec3(program["u_groundAmbient"], lighting.GroundAmbient);
     SetMatrix(program["u_lightViewProjection"], shadow.LightViewProjection);
@@ -540,7 +542,7 @@ glm::mat4 Renderer::FitShadow(const SceneDraws& draws) const {
     }
     const glm::vec3 centre = (low + high) * 0.5f;
     const float radius = std::max(glm::length(high - low) * 0.5f, 0.01f) + 0.5f;
-    const glm::vec3 toLight = glm::normalize(Lighting.KeyDirection);
+    const glm::vec3 toLight = glm::normalize(_frameLighting.KeyDirection);
     const bool straightDown = std::abs(toLight.y) > 0.999f;
     const glm::mat4 view = glm::lookAt(centre + toLight * radius * 2.0f, centre,
                                        straightDown ? glm::vec3(0, 0, -1) : glm::vec3(0, 1, 0));
@@ -669,7 +671,7 @@ void Renderer::DrawMeshes(const SceneDraws& draws, const CameraView& view, bool 
     Program& program = _programs->Mesh;
     program.Use();
     SetMatrix(program["u_viewProjection"], view.GetViewProjection());
-    SetLighting(program, Lighting, {_lightViewProjection, _shadowsDrawn});
+    SetLighting(program, _frameLighting, {_lightViewProjection, _shadowsDrawn});
     glUniform1i(program["u_texture"], 0);
     std::vector<const SceneDraws::Item*> items;
     for (const SceneDraws::Item& item : draws.Items) {
@@ -746,7 +748,7 @@ void Renderer::DrawBoxBatch(const InstanceSink::Group& group, size_t first, size
     SetVec4(program["u_color"], material.Color);
     glUniform1f(program["u_colorPerBox"], colorPerBox ? 1.0f : 0.0f);
     glUniform1f(program["u_lit"], material.Shading == Shading::Lit ? 1.0f : 0.0f);
-    SetLighting(program, Lighting, {_lightViewProjection, _shadowsDrawn});
+    SetLighting(program, _frameLighting, {_lightViewProjection, _shadowsDrawn});
     glUniform1f(program["u_alpha"], colorPerBox ? 1.0f : material.Color.a);
     // Edges: alpha carries the pixel's coverage of the box. Multisampled, an opaque box's coverage
     // becomes samples (alpha to coverage); single-sampled, it blends over what was drawn behind
@@ -787,7 +789,7 @@ void Renderer::DrawMeshBatch(const InstanceSink::Group& group, size_t first,
     Program& program = _programs->Mesh;
     program.Use();
     SetMatrix(program["u_viewProjection"], view.GetViewProjection());
-    SetLighting(program, Lighting, {_lightViewProjection, _shadowsDrawn});
+    SetLighting(program, _frameLighting, {_lightViewProjection, _shadowsDrawn});
     SetVec4(program["u_color"], material.Color);
     SetVec4(program["u_uvRect"], {0.0f, 0.0f, material.TextureScale});
     const GLuint texture =
@@ -854,6 +856,8 @@ void Renderer::RenderFrame() {
 
 void Renderer::RenderFrame(const CameraView& view, glm::vec4 background) {
     _stats = {};
+    const SceneLight* light = SceneLight::GetActive();
+    _frameLighting = light != nullptr ? light->Apply(Lighting) : Lighting;
     RenderTarget& screen = GetScreenTarget();
     SceneDraws draws;
     _sink.Clear();

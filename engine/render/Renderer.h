@@ -5,6 +5,7 @@
 #include "engine/render/DrawOrder.h"
 #include "engine/render/GlObjects.h"
 #include "engine/render/Image.h"
+#include "engine/render/Lighting.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 #include "engine/render/RenderTarget.h"
@@ -22,18 +23,6 @@
 #include <vector>
 
 namespace engine {
-
-/// The light of the scene: one key light with shadows, and ambient light from sky and ground.
-struct Lighting {
-    // Towards the light, world space: from above and from the camera's side of the upright
-    // paper, so the finished picture is lit and its grains cast shadows on it.
-    glm::vec3 KeyDirection{0.50f, 0.75f, -0.42f};
-    glm::vec3 KeyColor{0.47f, 0.45f, 0.41f};
-    glm::vec3 SkyAmbient{0.56f, 0.58f, 0.62f};
-    glm::vec3 GroundAmbient{0.30f, 0.28f, 0.27f};
-    glm::vec4 BackgroundBottom{0.70f, 0.72f, 0.74f, 1.0f}; // the camera's Background is the top
-    int ShadowMapSize = 512;                               // texels per side; 0 turns shadows off
-};
 
 /// What the renderer did in the last frame.
 struct FrameStats {
@@ -87,6 +76,7 @@ public:
     /// The renderer that exists now, or null (headless without GL).
     static Renderer* GetCurrent();
 
+    /// The scene's light; an enabled SceneLight turns its directions.
     engine::Lighting Lighting;
 
     /// Multisampling of the screen target (capped at what the driver offers; 1 turns it off).
@@ -199,6 +189,7 @@ private:
     int _nextSourceId = 1;
     bool _shadowsDrawn = false;
     glm::mat4 _lightViewProjection{1.0f};
+    engine::Lighting _frameLighting; // Lighting as a scene light turns it, for this frame
     FrameStats _stats;
 };
 

@@ -8,6 +8,7 @@ namespace engine::shaders {
 inline constexpr const char* LIGHTING = R"(
 uniform vec3 u_keyDirection; // towards the light
 uniform vec3 u_keyColor;
+uniform vec3 u_skyDirection; // towards the sky
 uniform vec3 u_skyAmbient;
 uniform vec3 u_groundAmbient;
 uniform highp sampler2DShadow u_shadowMap;
@@ -29,7 +30,7 @@ float KeyShadow(highp vec3 at, float bias) {
 }
 
 vec3 Lit(vec3 albedo, vec3 normal, float facing, float shadow) {
-    vec3 ambient = mix(u_groundAmbient, u_skyAmbient, normal.y * 0.5 + 0.5);
+    vec3 ambient = mix(u_groundAmbient, u_skyAmbient, dot(normal, u_skyDirection) * 0.5 + 0.5);
     return albedo * (ambient + u_keyColor * max(facing, 0.0) * shadow);
 }
 

@@ -3,6 +3,7 @@
 #include "engine/core/Log.h"
 #include "engine/input/Input.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/ui/Button.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasUpdate.h"
 #include "engine/ui/Graphic.h"
@@ -12,6 +13,10 @@
 #include "engine/ui/UiRaycaster.h"
 #include "engine/ui/UiRect.h"
 
+#include <fmt/format.h>
+
+#include <optional>
+#include <string>
 #include <variant>
 #include <vector>
 
@@ -60,6 +65,38 @@ void Deliver(const Ref<SceneObject>& target, Call call) {
 UiRect* HitRect(glm::vec2 position) {
     const std::optional<UiRaycastHit> hit = RaycastTopMost(position);
     return hit ? &hit->Target->GetUiRect() : nullptr;
+}
+
+struct FoundElement {
+    UiRect* Rect = nullptr;
+    UiBranchState Branch; // what the groups above it make of it
+};
+
+// The first active rect in draw order, over all root canvases, whose object has the name.
+std::optional<FoundElement> FindElement(std::string_view name) {
+    std::optional<FoundElement> found;
+    for (Canvas* root : Canvas::GetRootCanvases()) {
+        VisitInDrawOrder(root->GetUiRect(),
+                         [&found, name](UiRect& rect, const UiBranchState& state) {
+                             if (!found && rect.GetSceneObject().Name == name) {
+                                 found = FoundElement{&rect, state};
+                             }
+                         });
+        if (found) {
+            return found;
+        }
+    }
+    return std::nullopt;
+}
+
+// A button on the element's click-handling object that would ignore the click.
+bool IsDisabledButton(UiRect& element) {
+    SceneObject* handler = FindHandlerObject<IPointerClickHandler>(&element);
+    if (handler == nullptr) {
+        return false;
+    }
+    const Button* button = handler->GetComponent<Button>();
+    return button != nullptr && !button->IsInteractable();
 }
 
 } // namespace
@@ -155,19 +192,33 @@ void EventSystem::PointerUp(int pointerId, glm::vec2 position, bool allowClick) 
 }
 
 bool EventSystem::ClickElement(std::string_view name) {
-    UiRect* element = FindUiElement(name);
-    if (element == nullptr) {
-        LogWarning(LOG_CATEGORY, "click '{}': no active UI element has this name", name);
-        return false;
+    const std::optional<FoundElement> found = FindElement(name);
+    std::string refusal;
+    glm::vec2 position{0.0f};
+    if (!found) {
+        refusal = "no active UI element has this name";
+    } else if (!found->Branch.Raycastable) {
+        refusal = "it is hidden";
+    } else if (IsDisabledButton(*found->Rect)) {
+        refusal = "it is disabled";
+    } else {
+        // Found below a root canvas, so a canvas lies above it.
+        UiRect& element = *found->Rect;
+        const Canvas& root = Canvas::FindNearest(element.GetSceneObject())->GetRootCanvas();
+        const glm::vec3 center =
+            element.TransformPoint(glm::vec3(element.GetRect().GetCenter(), 0));
+        position = GetScreenPoint(root, center);
+        UiRect* hit = HitRect(position);
+        if (hit == nullptr || !hit->IsSelfOrDescendantOf(element)) {
+            refusal =
+                fmt::format("the press at ({}, {}) would land on '{}'", position.x, position.y,
+                            hit != nullptr ? hit->GetSceneObject().Name : "nothing");
+        }
     }
-    // Found below a root canvas, so a canvas lies above it.
-    const Canvas& root = Canvas::FindNearest(element->GetSceneObject())->GetRootCanvas();
-    const glm::vec3 center = element->TransformPoint(glm::vec3(element->GetRect().GetCenter(), 0));
-    const glm::vec2 position = GetScreenPoint(root, center);
-    UiRect* hit = HitRect(position);
-    if (hit == nullptr || !hit->IsSelfOrDescendantOf(*element)) {
-        LogWarning(LOG_CATEGORY, "click '{}': the press at ({}, {}) lands on '{}', not on it", name,
-                   position.x, position.y, hit != nullptr ? hit->GetSceneObject().Name : "nothing");
+    if (!refusal.empty()) {
+        LogWarning(LOG_CATEGORY, "click '{}': {}; nothing was pressed", name, refusal);
+        ++_undeliveredClicks;
+        return false;
     }
     PointerDown(SCRIPTED_CLICK_POINTER_ID, position);
     PointerUp(SCRIPTED_CLICK_POINTER_ID, position, true);
@@ -175,18 +226,8 @@ bool EventSystem::ClickElement(std::string_view name) {
 }
 
 UiRect* FindUiElement(std::string_view name) {
-    UiRect* found = nullptr;
-    for (Canvas* root : Canvas::GetRootCanvases()) {
-        VisitInDrawOrder(root->GetUiRect(), [&found, name](UiRect& rect, const UiBranchState&) {
-            if (found == nullptr && rect.GetSceneObject().Name == name) {
-                found = &rect;
-            }
-        });
-        if (found != nullptr) {
-            return found;
-        }
-    }
-    return nullptr;
+    const std::optional<FoundElement> found = FindElement(name);
+    return found ? found->Rect : nullptr;
 }
 
 } // namespace engine

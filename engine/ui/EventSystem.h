@@ -40,14 +40,23 @@ public:
     void HandlePointer(PointerPhase phase, int pointerId, glm::vec2 screenPosition);
 
     /// Presses and releases a pointer at the centre of the first active UI element (in draw
-    /// order) whose scene object has this name, through the same routing as a real press. False,
-    /// after a warning in the log, when no such element exists.
+    /// order) whose scene object has this name, through the same routing as a real press. A
+    /// script's click never lands on something else: when no active element has the name, or it is
+    /// hidden (its group is transparent or takes no presses), disabled (a button that is not
+    /// interactable) or covered at its centre by another element, nothing is pressed, one warning
+    /// says why, and the answer is false.
     bool ClickElement(std::string_view name);
+
+    /// How many scripted clicks were not delivered (see ClickElement) since the last Reset.
+    int GetUndeliveredClicks() const { return _undeliveredClicks; }
 
     bool IsPointerDown(int pointerId) const;
 
     /// Forgets every pointer without telling any handler (a new scene or run).
-    void Reset() { _pointers.clear(); }
+    void Reset() {
+        _pointers.clear();
+        _undeliveredClicks = 0;
+    }
 
 private:
     struct PointerState {
@@ -62,6 +71,7 @@ private:
     void PointerUp(int pointerId, glm::vec2 position, bool allowClick);
 
     std::map<int, PointerState> _pointers; // the pointers that are down
+    int _undeliveredClicks = 0;
 };
 
 /// The first active rect in draw order, over all root canvases, whose object has the name.

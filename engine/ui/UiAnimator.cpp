@@ -122,6 +122,10 @@ void UiAnimator::Start(size_t transition) {
     }
     for (const UiGroupAlphaKey& key : clip.GroupAlphas) {
         blend.FromGroupAlphas.push_back(key.Target ? key.Target->Alpha : key.Alpha);
+        if (key.Target) {
+            // Set now, not at the end of the fade: what is leaving must not catch presses.
+            key.Target->BlocksRaycasts = key.Alpha > 0.0f;
+        }
     }
     for (const UiGraphicAlphaKey& key : clip.GraphicAlphas) {
         blend.FromGraphicAlphas.push_back(key.Target ? key.Target->GetColor().a : key.Alpha);

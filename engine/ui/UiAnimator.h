@@ -54,7 +54,10 @@ struct UiClip {
 /// values, over its duration in frame time (a later change takes over from mid-blend). At its first
 /// update after it starts running, unless a change came first, the animator puts the targets at
 /// once into the clips that match the parameters' values, so the first frame drawn shows the right
-/// pose. Targets that are gone are skipped. Main thread only.
+/// pose. A clip that fades a group to alpha 0 stops the group taking pointer events from the moment
+/// it starts, and one that fades it in lets it take them from then on: a control on its way out is
+/// never pressed by a tap meant for what replaces it. Targets that are gone are skipped. Main
+/// thread only.
 class UiAnimator final : public Component {
 public:
     /// Declares a parameter with its value before any change.

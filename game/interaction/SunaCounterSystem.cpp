@@ -3,14 +3,23 @@
 #include "game/interaction/ShowInfo.h"
 #include "game/simulation/SimulationTags.h"
 
+SunaCounterSystem::SunaCounterSystem() {
+    // Not only while grains exist: the frame the board empties must be counted too.
+    SetAlwaysUpdate(true);
+}
+
 void SunaCounterSystem::OnCreate(engine::SystemContext& context) {
     counter = context.Select<const SunaTag>();
-    context.RequireForUpdate(counter);
 }
 
 void SunaCounterSystem::OnUpdate(engine::SystemContext& context) {
     (void)context;
-    if (ShowInfo* overlay = SingletonComponent<ShowInfo>::Instance()) {
-        overlay->Count = counter.Count();
+    const auto count = static_cast<int32_t>(counter.Count());
+    if (count == 0 && _written == 0) {
+        return; // nothing new to show
     }
+    if (ShowInfo* overlay = SingletonComponent<ShowInfo>::Instance()) {
+        overlay->Count = count;
+    }
+    _written = count;
 }

@@ -3,15 +3,22 @@
 #include "engine/ecs/Selection.h"
 #include "engine/ecs/System.h"
 
+#include <cstdint>
+
 /// Counts the sand grains (templates and disabled entities are not counted) into the info
-/// overlay, on the main thread. Skipped while no grain exists, so the overlay keeps its last count.
+/// overlay, on the main thread: every frame while grains exist, and once more when the last one
+/// goes, so an empty board reads 0.
 ///
 /// Reads: SunaTag (count only). Writes: ShowInfo.Count.
 class SunaCounterSystem final : public engine::System {
+public:
+    SunaCounterSystem();
+
 protected:
     void OnCreate(engine::SystemContext& context) override;
     void OnUpdate(engine::SystemContext& context) override;
 
 private:
     engine::Selection counter;
+    int32_t _written = 0; // the count the overlay was last given
 };

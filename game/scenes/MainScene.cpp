@@ -9,6 +9,7 @@
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/ProceduralTexture.h"
 #include "engine/render/RenderMeshAuthoring.h"
+#include "engine/render/SceneLight.h"
 #include "engine/render/SceneTransform.h"
 #include "engine/transforms/PoseAuthoring.h"
 #include "engine/transforms/TransformSystem.h"
@@ -169,6 +170,18 @@ void BuildCamera(engine::Scene& scene, glm::vec2 paperSize) {
     animation.End = {{centreX, paperSize.y * 0.5f + 0.2f, -9.0f}, {0.0f, 180.0f, 0.0f}};
 }
 
+// The light turns with the paper: the finished picture, upright, is lit as the board was in play
+// (the same key light on its face, the same sky ambient), so it is as bright and its colours read
+// as they were poured. The same pose animation as the camera's, by the same factor.
+void BuildLight(engine::Scene& scene) {
+    engine::SceneObject& light = scene.CreateObject("Light");
+    engine::RequireTransform(light);
+    light.AddComponent<engine::SceneLight>();
+    CameraAnimation& turn = light.AddComponent<CameraAnimation>();
+    turn.Start = {glm::vec3(0.0f), glm::vec3(0.0f)};
+    turn.End = {glm::vec3(0.0f), {PaperRotateSystem::END_DEGREES, 0.0f, 0.0f}};
+}
+
 } // namespace
 
 void BuildMainScene(engine::Scene& scene, StagesAsset& stages, int startStage) {
@@ -191,5 +204,6 @@ void BuildMainScene(engine::Scene& scene, StagesAsset& stages, int startStage) {
     BuildBoard(scene, physics, paperSize);
     BuildSpawner(scene);
     BuildCamera(scene, paperSize);
+    BuildLight(scene);
     BuildPlayScreen(scene, physics);
 }

@@ -10,7 +10,9 @@
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiText.h"
 #include "game/interaction/ColorButtons.h"
+#include "game/interaction/GlueSign.h"
 #include "game/interaction/MainSceneManager.h"
+#include "game/interaction/Notice.h"
 #include "game/interaction/ShowInfo.h"
 #include "game/interaction/StageButtons.h"
 #include "game/interaction/TouchArea.h"
@@ -19,6 +21,7 @@
 #include "velmora/ui/RoundRect.h"
 #include "velmora/ui/SafeAreaAdd.h"
 
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <vector>
@@ -28,11 +31,11 @@ namespace {
 constexpr glm::vec4 INK{0.16f, 0.17f, 0.20f, 1.0f};
 constexpr glm::vec4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
 constexpr glm::vec4 BUTTON_FACE{1.0f, 1.0f, 1.0f, 0.92f};
+constexpr glm::vec4 WARNING{0.72f, 0.16f, 0.12f, 1.0f};
 constexpr float SWATCH = 92.0f; // colour buttons, canvas units: large enough for a thumb
 constexpr float SWATCH_GAP = 26.0f;
-constexpr float BOARD_MARGIN = 0.3f;    // the board reaches this far beyond the paper
-constexpr float SHOWN_ROW_Y = 16.0f;    // the colour row's bottom edge, below the board
-constexpr float HIDDEN_ROW_Y = -150.0f; // slid off the bottom while the stage has ended
+constexpr float BOARD_MARGIN = 0.3f; // the board reaches this far beyond the paper
+constexpr float ROW_Y = 16.0f;       // the colour row's bottom edge, below the board
 
 // The board point under the pointer: a ray from the main camera through the pointer, up to the
 // touch area's ray length, against the scene's colliders (the board's).
@@ -107,14 +110,50 @@ engine::UiRect& BuildSafeArea(engine::Scene& scene, engine::UiRect& canvas) {
     return safe;
 }
 
+// The controls cross-fade where they stand: a row sliding back in would not be under a tap
+// aimed at where it always is.
 engine::UiClip ControlsClip(std::string name, engine::UiGroup& play, engine::UiGroup& ended,
-                            engine::UiRect& bottomBar, bool show) {
+                            bool show) {
     engine::UiClip clip;
     clip.Name = std::move(name);
     clip.Duration = 0.35f;
     clip.GroupAlphas = {{play, show ? 1.0f : 0.0f}, {ended, show ? 0.0f : 1.0f}};
-    clip.Positions = {{bottomBar, {0.0f, show ? SHOWN_ROW_Y : HIDDEN_ROW_Y}}};
     return clip;
+}
+
+// Under the info line, shown only while the space key has switched the glue off.
+void BuildGlueSign(engine::Scene& scene, engine::UiRect& parent) {
+    engine::UiText& sign =
+        engine::CreateText(scene, "GlueOff", parent,
+                           engine::RectPlacement::At({0.0f, 1.0f}, {24.0f, -66.0f}, {300, 32}),
+                           "Glue off (press space)", 20.0f, engine::TextAlignment::MiddleLeft);
+    sign.SetColor(WARNING);
+    sign.RaycastTarget = false; // the board under it still takes the finger
+    sign.GetSceneObject().SetActive(false);
+    parent.GetSceneObject().AddComponent<GlueSign>().Sign = sign.GetSceneObject();
+}
+
+// Two lines of text on a plate above the end controls for a few seconds, where a desktop tells
+// where a shared picture went.
+Notice& BuildNotice(engine::Scene& scene, engine::UiRect& parent) {
+    engine::UiRect& plate =
+        engine::CreateUiObject(scene, "Notice", parent,
+                               engine::RectPlacement::At({0.5f, 0.0f}, {0.0f, 150.0f}, {520, 64}));
+    velmora::RoundRect& face = plate.GetSceneObject().AddComponent<velmora::RoundRect>();
+    face.Round = 16.0f;
+    face.SetColor(BUTTON_FACE);
+    face.RaycastTarget = false; // the board under it still takes the finger
+    engine::UiText& label =
+        engine::CreateText(scene, "NoticeText", plate, engine::RectPlacement::Fill(), "", 18.0f,
+                           engine::TextAlignment::MiddleCenter);
+    label.SetColor(INK);
+    label.RaycastTarget = false;
+    plate.GetSceneObject().SetActive(false);
+    Notice& notice = parent.GetSceneObject().AddComponent<Notice>();
+    notice.Plate = plate.GetSceneObject();
+    notice.Text = label;
+    notice.Face = face;
+    return notice;
 }
 
 } // namespace
@@ -137,6 +176,7 @@ void BuildPlayScreen(engine::Scene& scene, engine::PhysicsScene& physics) {
         "", 22.0f, engine::TextAlignment::MiddleLeft);
     info.SetColor(INK);
     info.GetSceneObject().AddComponent<ShowInfo>().text = info;
+    BuildGlueSign(scene, safe);
 
     // Playing: the colour row and End.
     engine::UiRect& play =
@@ -146,9 +186,9 @@ void BuildPlayScreen(engine::Scene& scene, engine::PhysicsScene& physics) {
         scene, "End", play, engine::RectPlacement::At({1.0f, 1.0f}, {-24.0f, -20.0f}, {160, 64}),
         BUTTON_FACE);
     AddLabel(scene, end, "Done", 28.0f);
-    engine::UiRect& bottomBar = engine::CreateUiObject(
-        scene, "ColourRow", play,
-        engine::RectPlacement::At({0.5f, 0.0f}, {0.0f, SHOWN_ROW_Y}, {520, 130}));
+    engine::UiRect& bottomBar =
+        engine::CreateUiObject(scene, "ColourRow", play,
+                               engine::RectPlacement::At({0.5f, 0.0f}, {0.0f, ROW_Y}, {520, 130}));
     BuildColourRow(scene, bottomBar);
 
     // Ended: Next and Share.
@@ -164,14 +204,23 @@ void BuildPlayScreen(engine::Scene& scene, engine::PhysicsScene& physics) {
         scene, "Share", ended, engine::RectPlacement::At({0.5f, 0.0f}, {-120.0f, 40.0f}, {120, 84}),
         BUTTON_FACE);
     AddLabel(scene, share, "Share", 26.0f);
-    share.GetSceneObject().AddComponent<velmora::SampleButtonShare>();
+    velmora::SampleButtonShare& sharing =
+        share.GetSceneObject().AddComponent<velmora::SampleButtonShare>();
+    Notice& notice = BuildNotice(scene, safe);
+    sharing.SavedOnDesktop = [notice = engine::Ref<Notice>(notice)](
+                                 const velmora::Result<std::filesystem::path>& saved) {
+        if (notice) {
+            notice->Show(saved ? "Picture saved to\n" + saved->string()
+                               : "The picture could not be saved:\n" + saved.Error().Message);
+        }
+    };
 
     engine::UiAnimator& animator = root.GetSceneObject().AddComponent<engine::UiAnimator>();
     animator.AddParameter(MainSceneManager::SHOW_PARAMETER, true);
     animator.AddTransition(MainSceneManager::SHOW_PARAMETER, true,
-                           ControlsClip("Shown", playGroup, endedGroup, bottomBar, true));
+                           ControlsClip("Shown", playGroup, endedGroup, true));
     animator.AddTransition(MainSceneManager::SHOW_PARAMETER, false,
-                           ControlsClip("Hidden", playGroup, endedGroup, bottomBar, false));
+                           ControlsClip("Hidden", playGroup, endedGroup, false));
     root.GetSceneObject().AddComponent<MainSceneManager>().AnimatorUI = animator;
 
     // The buttons call the store's entry points, as a scene's UI wiring does.

@@ -38,7 +38,7 @@ void PaperRotateSystem::OnUpdate(engine::SystemContext& context) {
     const float dt = context.DeltaTime();
     const float direction = data.End() ? 1.0f : -1.0f;
     data.EndInterp = std::clamp(data.EndInterp + dt * direction, 0.0f, 1.0f);
-    Degree = -90.0f * data.EndInterp;
+    Degree = END_DEGREES * data.EndInterp;
 
     // Undo the angle applied so far and apply the new one: after a stage change (EndInterp back
     // to 0 at once) this returns the paper to its authored pose in a single frame.

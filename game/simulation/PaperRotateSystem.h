@@ -12,6 +12,7 @@
 class PaperRotateSystem final : public engine::System {
 public:
     static constexpr float DEG_TO_RAD = 0.017453292f;
+    static constexpr float END_DEGREES = -90.0f; // the paper's turn once the stage has ended
 
     float PrevDegree = 0.0f; // angle applied to the paper so far, degrees
     float Degree = 0.0f;     // angle of this update, degrees

@@ -3,6 +3,7 @@
 #include "engine/scene/Asset.h"
 #include "game/state/StageLoader.h"
 
+#include <fmt/format.h>
 #include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <gtest/gtest.h>
@@ -192,6 +193,53 @@ TEST_F(GameEndToEnd, NextClearsEveryGrainAtTheStartOfTheNextFrameAndTheCycleWrap
         cycle += std::to_string(6 + i * 3) + " click Next\n";
     }
     EXPECT_EQ(Play(cycle, 40).Report["stage_index"], 0);
+}
+
+TEST_F(GameEndToEnd, TapOnTheColourRowRightAfterNextPicksTheColour) {
+    // Color2's centre on a 540 x 960 window, under where Next stood: while Next fades out, the
+    // tap is the colour row's from the first frame on, never a second Next.
+    constexpr const char* COLOUR_2 = "329 879";
+    for (const int after : {1, 6, 12, 18, 30}) {
+        SCOPED_TRACE(fmt::format("{} frames after Next", after));
+        const std::string script = fmt::format("10 click End\n200 click Next\n{} down {}\n{} up\n",
+                                               200 + after, COLOUR_2, 202 + after);
+        const Played played = Play(script, 240);
+        EXPECT_EQ(played.Report["stage_index"], 1);
+        EXPECT_EQ(played.Report["color_index"], 2);
+    }
+}
+
+TEST_F(GameEndToEnd, NamedEventsThatReachNothingPressNothingAndCountAsUndelivered) {
+    // Next is hidden before End, and Color2 lies under it: the click once picked the colour.
+    const Played played = Play("5 click Next\n"
+                               "6 click Colour2\n"
+                               "7 key spacebar\n"
+                               "8 pause\n"
+                               "9 click Color1\n"
+                               "10 resume\n"
+                               "11 key space\n"
+                               "12 click Color3\n"
+                               "40 click End\n",
+                               30);
+    EXPECT_EQ(played.Report["stage_index"], 0);
+    EXPECT_EQ(played.Report["color_index"], 3);
+    EXPECT_EQ(played.Report["input_events"]["delivered"], 4);   // pause, resume, space, Color3
+    EXPECT_EQ(played.Report["input_events"]["undelivered"], 5); // four missed, End too late
+}
+
+TEST_F(GameEndToEnd, DemoPlaysWhatItsCommentsSay) {
+    // make run's demo: strokes in every colour, End, Next, then strokes in colours 2 and 0 on the
+    // second stage, every click answered.
+    const Played demo = Play(*engine::ReadFileText(ASSETS + "/demo/demo.txt"), 600);
+    EXPECT_EQ(demo.Report["stage_index"], 1);
+    EXPECT_EQ(demo.Report["input_events"]["undelivered"], 0);
+    std::map<int, int> colours;
+    for (const auto& [entity, grain] : demo.Grains) {
+        ++colours[grain.Colour];
+    }
+    EXPECT_GT(colours[0], 0);
+    EXPECT_GT(colours[2], 0);
+    EXPECT_EQ(colours.size(), 2U);
 }
 
 TEST_F(GameEndToEnd, SameScriptAndSeedGiveTheSameRunOnOneAndEightThreads) {

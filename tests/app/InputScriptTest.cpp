@@ -66,6 +66,27 @@ TEST(InputScript, DragIsADownAMovePerFrameAndAnUp) {
     EXPECT_EQ(pointer(4).Phase, engine::PointerPhase::Up);
 }
 
+TEST(InputScript, UpLiftsThePointerWhereItIs) {
+    // Lines out of frame order, as an author may write them: the up follows the move in due order.
+    const auto parsed = app::ParseInputScript("s", "1 up\n"
+                                                   "20 up\n"
+                                                   "10 down 329 878\n"
+                                                   "12 move 300 870\n"
+                                                   "30 drag 5 6 7 8 2\n"
+                                                   "40 up\n");
+    ASSERT_TRUE(parsed);
+    const auto upAt = [&](int frame) {
+        const auto due = parsed->EventsAt(frame);
+        EXPECT_EQ(due.size(), 1U);
+        const auto& pointer = std::get<engine::PointerEvent>(due.back());
+        EXPECT_EQ(pointer.Phase, engine::PointerPhase::Up);
+        return pointer.Position;
+    };
+    EXPECT_EQ(upAt(1), glm::vec2(0.0f, 0.0f)); // nothing before it
+    EXPECT_EQ(upAt(20), glm::vec2(300.0f, 870.0f));
+    EXPECT_EQ(upAt(40), glm::vec2(7.0f, 8.0f));
+}
+
 TEST(InputScript, EventsComeDueByFrameKeepingFileOrderWithinAFrame) {
     const auto parsed = app::ParseInputScript("s", "  5 click End   # the end button\n"
                                                    "2\tkey space\n"

@@ -1,9 +1,13 @@
-// The game in its window under a virtual X server, played with a real mouse through xdotool: the
-// colour picked on the play screen and the sand poured where the drag went reach the store. A
-// mouse makes no second finger (and scripted pointers are pointer 0 only), so the second-finger
-// rule is left to the touch area's own tests.
+// The game in its window under a virtual X server, played with a real mouse and keyboard through
+// xdotool. The drive never sleeps for a guessed while: the game plays in this process, on the main
+// thread where SDL and GL must live, and tells after each frame what its store holds; the drive
+// runs on a thread of its own and waits for frames, and for what each step caused, before the
+// next. Quitting is played on the game as its own process, as a player ends it. A mouse makes no
+// second finger (and scripted pointers are pointer 0 only), so the second-finger rule is left to
+// the touch area's own tests.
 
 #include "app/GameLoop.h"
+#include "app/Program.h"
 #include "engine/core/Files.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -16,6 +20,7 @@
 #include "engine/ui/UiRect.h"
 #include "game/scenes/GameScenes.h"
 #include "game/scenes/MainScene.h"
+#include "game/state/DataInstance.h"
 #include "game/state/StageLoader.h"
 
 #include <fcntl.h>
@@ -33,20 +38,24 @@
 #include <algorithm>
 #include <chrono>
 #include <cmath>
+#include <condition_variable>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
+#include <mutex>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <thread>
 #include <vector>
 
+#include "tests/LeakCheckPause.h"
 #include "tests/TestFolder.h"
 #include "tests/VirtualDisplay.h"
+#include "tests/app/WindowCloseRequest.h"
 
 extern char** environ;
 
@@ -63,8 +72,12 @@ constexpr int PICKED_COLOUR = 2;
 constexpr glm::vec2 DRAG_FROM{0.25f, 0.7f};
 constexpr glm::vec2 DRAG_TO{0.75f, 0.3f};
 constexpr int DRAG_MOVES = 12;
-// The test closes the game once the drive is done; the cap only ends a run it failed to close.
+// The drive quits the game once it is done; the cap only ends a run it failed to quit.
 constexpr int FRAME_CAP = 3000;
+// Only a failsafe for a game that stopped drawing: the drive waits on frames, not on the clock.
+constexpr auto PATIENCE = std::chrono::seconds(60);
+// The pour lays its points ten times a second of game time: six frames at the fixed 1/60 s.
+constexpr int EMISSION_TICK_FRAMES = 6;
 // A pour's ring of grains and their bounce on landing stay this close to the finger's path.
 constexpr float PATH_TOLERANCE = 0.3f;
 // The pour's points along a stroke lie up to 0.4 world units apart (the spawner's spacing), the
@@ -75,7 +88,9 @@ constexpr float POUR_SPACING = 0.5f;
 // screen of the game window's size: window pixels (origin top-left) to aim at, and the board
 // points the main camera sees under them.
 struct PlayScreenPlan {
-    glm::ivec2 Colour{0};
+    glm::ivec2 Colour{0}; // the centre of colour button PICKED_COLOUR
+    glm::ivec2 End{0};
+    glm::ivec2 Next{0};
     glm::ivec2 DragFrom{0};
     glm::ivec2 DragTo{0};
     glm::vec3 BoardFrom{0.0f}; // where the camera's ray through DragFrom meets the paper's face
@@ -138,18 +153,25 @@ PlayScreenPlan PlanFromMainScene() {
     plan.PaperSize = glm::vec2(static_cast<float>(stage.Width), static_cast<float>(stage.Height))
                      / CELLS_PER_UNIT;
 
-    const std::string colourName = "Color" + std::to_string(PICKED_COLOUR);
-    const engine::UiRect* colour = FindRect(colourName);
+    const auto centreOf = [](const std::string& name) {
+        const engine::UiRect* control = FindRect(name);
+        EXPECT_NE(control, nullptr) << "no control is named " << name;
+        if (control == nullptr) {
+            return glm::ivec2(0);
+        }
+        const auto corners = control->GetWorldCorners();
+        const engine::Canvas* canvas = engine::Canvas::FindNearest(control->GetSceneObject());
+        return ScreenToWindowPixel(
+            engine::GetScreenPoint(canvas->GetRootCanvas(), (corners[0] + corners[2]) * 0.5f));
+    };
+    plan.Colour = centreOf("Color" + std::to_string(PICKED_COLOUR));
+    plan.End = centreOf("End");
+    plan.Next = centreOf("Next");
     const engine::Camera* camera = engine::Camera::GetMain();
-    EXPECT_NE(colour, nullptr) << "no control is named " << colourName;
     EXPECT_NE(camera, nullptr);
-    if (colour == nullptr || camera == nullptr) {
+    if (camera == nullptr) {
         return plan;
     }
-    const auto corners = colour->GetWorldCorners();
-    const engine::Canvas* canvas = engine::Canvas::FindNearest(colour->GetSceneObject());
-    plan.Colour = ScreenToWindowPixel(
-        engine::GetScreenPoint(canvas->GetRootCanvas(), (corners[0] + corners[2]) * 0.5f));
 
     // The paper lies turned: its local x runs along world -x.
     const auto onWindow = [&](glm::vec2 fraction) {
@@ -219,17 +241,15 @@ public:
 
     bool Started() const { return _pid > 0; }
 
+    pid_t GetPid() const { return _pid; }
+
     bool IsRunning() {
         Reap(WNOHANG);
         return _pid > 0 && !_exitCode;
     }
 
-    // Asks the game to quit as closing its window does (SDL turns SIGTERM into a quit request),
-    // and waits for it up to the time given; the exit code, or nothing if it did not end.
-    std::optional<int> Close(std::chrono::milliseconds patience) {
-        if (IsRunning()) {
-            kill(_pid, SIGTERM);
-        }
+    // Waits up to the time given for the game to end by itself; its exit code, if it did.
+    std::optional<int> WaitForExit(std::chrono::milliseconds patience) {
         const Clock::time_point deadline = Clock::now() + patience;
         while (IsRunning() && Clock::now() < deadline) {
             std::this_thread::sleep_for(std::chrono::milliseconds(20));
@@ -299,39 +319,227 @@ std::vector<GrainRow> ParseGrains(const std::string& csv) {
     return grains;
 }
 
+// What the game's store held after one frame.
+struct GameState {
+    int Frame = -1;
+    int Stage = -1;
+    int Colour = -1;
+    bool End = false;
+    float EndInterp = 0.0f;
+};
+
+// Runs xdotool on the display; WINDOW in the arguments stands for the window's id.
+bool RunXdotool(const std::string& display, const std::string& window, std::string arguments) {
+    for (size_t at = arguments.find("WINDOW"); at != std::string::npos;
+         at = arguments.find("WINDOW")) {
+        arguments.replace(at, 6, window);
+    }
+    return std::system(("DISPLAY=" + display + " xdotool " + arguments).c_str()) == 0;
+}
+
+// The id of the window that the process shows, or empty. By the process, not by the title: a
+// process whose locale the Java VM has set names its next windows in an encoding that xdotool's
+// title search cannot read.
+std::string FindGameWindow(const std::string& display, pid_t process) {
+    std::string window;
+    std::istringstream ids(RunCommand(fmt::format(
+        "DISPLAY={} xdotool search --onlyvisible --pid {} 2>/dev/null", display, process)));
+    ids >> window;
+    return window;
+}
+
+// The game played in a window of this process: the program on the calling thread (the main one,
+// where SDL and GL live), the drive on a thread of its own that waits on the frames the program
+// reports. Whatever the drive does, it ends by pressing Escape, which quits the game.
+class WindowedGame {
+public:
+    explicit WindowedGame(std::string display)
+        : _display(std::move(display)) {}
+
+    // Plays with the arguments while the drive runs; the program's exit code.
+    int Play(const std::vector<std::string>& arguments,
+             const std::function<void(WindowedGame&)>& drive) {
+        std::thread driver([this, &drive] {
+            if (FindWindow()) {
+                drive(*this);
+                // Over the window, then the key: with no window manager, keys go where it is.
+                Drive("mousemove --window WINDOW 5 5 key Escape");
+            }
+        });
+        std::ostringstream out;
+        std::ostringstream err;
+        const int code =
+            app::RunProgram(arguments, out, err, [this](int frame) { Observe(frame); });
+        {
+            const std::lock_guard lock(_mutex);
+            _ended = true;
+        }
+        _changed.notify_all();
+        driver.join();
+        Errors = err.str();
+        return code;
+    }
+
+    // Waits until the store, after some frame, meets the condition; false when the game ended
+    // first (or stopped drawing for the whole failsafe).
+    bool WaitFor(const std::function<bool(const GameState&)>& condition) {
+        std::unique_lock lock(_mutex);
+        _changed.wait_for(lock, PATIENCE, [&] { return _ended || condition(_last); });
+        return condition(_last);
+    }
+
+    bool WaitFrames(int count) {
+        const int from = Last().Frame;
+        return WaitFor(
+            [from, count](const GameState& state) { return state.Frame >= from + count; });
+    }
+
+    GameState Last() {
+        const std::lock_guard lock(_mutex);
+        return _last;
+    }
+
+    bool Drive(const std::string& arguments) const {
+        return RunXdotool(_display, _window, arguments);
+    }
+
+    // A press and a release a few frames apart, at a window pixel.
+    bool Tap(glm::ivec2 at) {
+        const bool pressed =
+            Drive(fmt::format("mousemove --window WINDOW {} {} mousedown 1", at.x, at.y));
+        WaitFrames(2);
+        return Drive("mouseup 1") && pressed && WaitFrames(2);
+    }
+
+    std::string Errors; // what the program wrote to its standard error
+
+private:
+    // Main thread, after each frame.
+    void Observe(int frame) {
+        GameState state;
+        state.Frame = frame;
+        if (const auto* data = engine::SceneRegistry::Get().FindFirstObjectOfType<DataInstance>()) {
+            state.Stage = data->GetStageIndex();
+            state.Colour = data->ColorIndex;
+            state.End = data->End();
+            state.EndInterp = data->EndInterp;
+        }
+        {
+            const std::lock_guard lock(_mutex);
+            _last = state;
+        }
+        _changed.notify_all();
+    }
+
+    // The window is shown from the first frame on; until xdotool sees it, a frame at a time.
+    bool FindWindow() {
+        while (WaitFrames(1)) {
+            _window = FindGameWindow(_display, getpid());
+            if (!_window.empty()) {
+                return true;
+            }
+        }
+        ADD_FAILURE() << "the game's window never showed";
+        return false;
+    }
+
+    std::string _display;
+    std::string _window;
+    std::mutex _mutex;
+    std::condition_variable _changed;
+    GameState _last;
+    bool _ended = false;
+};
+
+// A folder for the whole test process, removed when it ends: the virtual screen's file, and the
+// data and cache folders of the games played here.
+const std::filesystem::path& ProcessFolder() {
+    static const std::filesystem::path folder = [] {
+        const char* root = std::getenv("SANDPAPER_TEST_TMP");
+        std::filesystem::path made =
+            std::filesystem::path(root != nullptr ? root : "/tmp/sandpaper-tests")
+            / fmt::format("PlayScreenWindowTest.{}", getpid());
+        std::filesystem::create_directories(made / "screen");
+        return made;
+    }();
+
+    static struct RemovedAtExit {
+        ~RemovedAtExit() {
+            std::error_code ignored;
+            std::filesystem::remove_all(folder, ignored);
+        }
+    } removed;
+
+    return folder;
+}
+
+// One virtual X server for every test here, started at the first and stopped with the process:
+// libX11 keeps for the process what it looked up on the first server, and a window that a later
+// game in this process opened on a second server got names no tool could read.
+VirtualDisplay& SharedDisplay() {
+    static VirtualDisplay display(ProcessFolder() / "screen");
+    return display;
+}
+
+// The shared X server's display made this process's own while a test runs, and the process's
+// data and cache folders those of the games it plays (never the user's).
 class PlayScreenWindowTest : public testing::Test {
 protected:
     void SetUp() override {
         if (access("/usr/bin/xdotool", X_OK) != 0) {
             GTEST_SKIP() << "xdotool is not installed (tools/install-deps installs it)";
         }
-        std::filesystem::create_directory(_folder / "screen");
-        _display = std::make_unique<VirtualDisplay>(_folder / "screen");
+        _display = &SharedDisplay();
         if (!_display->Problem.empty()) {
             GTEST_SKIP() << "no virtual X server: " << _display->Problem;
         }
-    }
-
-    // Runs xdotool on the display; WINDOW stands for the game window's id.
-    bool Drive(const std::string& arguments) const {
-        std::string command = arguments;
-        for (size_t at = command.find("WINDOW"); at != std::string::npos;
-             at = command.find("WINDOW")) {
-            command.replace(at, 6, _window);
+        const std::map<std::string, std::string> environment{
+            {"DISPLAY", _display->Name},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"XDG_DATA_HOME", (ProcessFolder() / "data").string()},
+            {"XDG_CACHE_HOME", (ProcessFolder() / "cache").string()},
+        };
+        for (const auto& [name, value] : environment) {
+            const char* old = std::getenv(name.c_str());
+            _savedEnvironment[name] =
+                old != nullptr ? std::optional<std::string>(old) : std::nullopt;
+            setenv(name.c_str(), value.c_str(), 1);
         }
-        return std::system(Xdotool(command).c_str()) == 0;
     }
 
-    // Waits up to ten seconds for the game's window to be shown and to show its first frame: from
-    // then on the game takes input every frame (its scene is loaded before the first frame).
+    void TearDown() override {
+        for (const auto& [name, value] : _savedEnvironment) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+
+    // The game's arguments for a window of the plan's size, at a fixed frame time so that frames
+    // and game time agree whatever the machine's load.
+    std::vector<std::string> GameArguments(std::vector<std::string> outputs) const {
+        std::vector<std::string> arguments{"--assets",  ASSETS,
+                                           "--stage",   "0",
+                                           "--frames",  std::to_string(FRAME_CAP),
+                                           "--size",    fmt::format("{}x{}", SCREEN.x, SCREEN.y),
+                                           "--seed",    "1",
+                                           "--threads", "2",
+                                           "--dt",      "0.016666668"};
+        arguments.insert(arguments.end(), outputs.begin(), outputs.end());
+        return arguments;
+    }
+
+    // Waits up to ten seconds for the game's window (the game as its own process) to be shown and
+    // to show its first frame: from then on the game takes input every frame.
     bool WaitForFirstFrame(GameProcess& game) {
         const Clock::time_point deadline = Clock::now() + std::chrono::seconds(10);
         std::optional<glm::ivec2> centre;
         while (game.IsRunning() && Clock::now() < deadline) {
             if (!centre) {
-                std::istringstream ids(
-                    RunCommand(Xdotool("search --onlyvisible --name '^Sandpaper$' 2>/dev/null")));
-                if (ids >> _window) {
+                _window = FindGameWindow(_display->Name, game.GetPid());
+                if (!_window.empty()) {
                     centre = WindowCentre();
                 }
             }
@@ -343,18 +551,21 @@ protected:
         return false;
     }
 
+    bool Drive(const std::string& arguments) const {
+        return RunXdotool(_display->Name, _window, arguments);
+    }
+
     const std::string& DisplayName() const { return _display->Name; }
+
+    const std::string& GameWindow() const { return _window; }
 
     const TestFolder& Folder() const { return _folder; }
 
 private:
-    std::string Xdotool(const std::string& arguments) const {
-        return "DISPLAY=" + _display->Name + " xdotool " + arguments;
-    }
-
     // The window's centre on the screen; with no window manager, nothing moves it.
     glm::ivec2 WindowCentre() const {
-        std::istringstream shell(RunCommand(Xdotool("getwindowgeometry --shell " + _window)));
+        std::istringstream shell(RunCommand("DISPLAY=" + _display->Name
+                                            + " xdotool getwindowgeometry --shell " + _window));
         std::map<std::string, int> values;
         std::string line;
         while (std::getline(shell, line)) {
@@ -367,48 +578,46 @@ private:
                + glm::ivec2(values["WIDTH"], values["HEIGHT"]) / 2;
     }
 
+    // SDL's D-Bus link and Mesa's X11 driver keep allocations to the end of the process.
+    testing_support::LeakCheckPause _leaksNotChecked;
     TestFolder _folder;
-    std::unique_ptr<VirtualDisplay> _display;
+    VirtualDisplay* _display = nullptr;
+    std::map<std::string, std::optional<std::string>> _savedEnvironment;
     std::string _window;
 };
 
-// The frames are paced by the real clock, so xdotool waits between steps for the game to see
-// each one in a frame of its own: a click's press and release, and every move of the drag.
 TEST_F(PlayScreenWindowTest, PickedColourAndDraggedPourReachTheStore) {
     const PlayScreenPlan plan = PlanFromMainScene();
     ASSERT_FALSE(HasFailure());
     SCOPED_TRACE(fmt::format("colour at ({}, {}), drag ({}, {}) to ({}, {})", plan.Colour.x,
                              plan.Colour.y, plan.DragFrom.x, plan.DragFrom.y, plan.DragTo.x,
                              plan.DragTo.y));
-
-    const TestFolder& folder = Folder();
-    const std::string report = (folder / "report.json").string();
-    const std::string grains = (folder / "grains.csv").string();
-    GameProcess game(DisplayName(), folder,
-                     {"--assets", ASSETS, "--stage", "0", "--frames", std::to_string(FRAME_CAP),
-                      "--size", fmt::format("{}x{}", SCREEN.x, SCREEN.y), "--seed", "1",
-                      "--threads", "2", "--report", report, "--grains", grains});
-    ASSERT_TRUE(game.Started());
-    ASSERT_TRUE(WaitForFirstFrame(game)) << "the game showed no window or drew nothing:\n"
-                                         << game.Log();
-
-    EXPECT_TRUE(Drive(fmt::format("mousemove --window WINDOW {} {} sleep 0.15 mousedown 1 sleep "
-                                  "0.15 mouseup 1 sleep 0.15",
-                                  plan.Colour.x, plan.Colour.y)));
-    std::string drag =
-        fmt::format("mousemove --window WINDOW {} {} sleep 0.1 mousedown 1 sleep 0.3",
-                    plan.DragFrom.x, plan.DragFrom.y);
-    for (int i = 1; i <= DRAG_MOVES; ++i) {
-        const glm::vec2 at = glm::mix(glm::vec2(plan.DragFrom), glm::vec2(plan.DragTo),
-                                      static_cast<float>(i) / static_cast<float>(DRAG_MOVES));
-        drag += fmt::format(" sleep 0.06 mousemove --window WINDOW {} {}", std::lround(at.x),
-                            std::lround(at.y));
-    }
-    EXPECT_TRUE(Drive(drag + " sleep 0.5 mouseup 1 sleep 0.3"));
-    ASSERT_TRUE(game.IsRunning()) << "the game ended before the drive did:\n" << game.Log();
-    const std::optional<int> code = game.Close(std::chrono::seconds(10));
-    ASSERT_TRUE(code) << "the game did not close:\n" << game.Log();
-    ASSERT_EQ(*code, 0) << game.Log();
+    const std::string report = (Folder() / "report.json").string();
+    const std::string grains = (Folder() / "grains.csv").string();
+    WindowedGame game(DisplayName());
+    const int code = game.Play(
+        GameArguments({"--report", report, "--grains", grains}), [&plan](WindowedGame& play) {
+            EXPECT_TRUE(play.Tap(plan.Colour));
+            EXPECT_TRUE(
+                play.WaitFor([](const GameState& state) { return state.Colour == PICKED_COLOUR; }));
+            // Held still long enough for the pour to start, then each move in a frame of its
+            // own, then held at the end until the pour has reached it.
+            EXPECT_TRUE(play.Drive(fmt::format("mousemove --window WINDOW {} {} mousedown 1",
+                                               plan.DragFrom.x, plan.DragFrom.y)));
+            play.WaitFrames(EMISSION_TICK_FRAMES + 2);
+            for (int i = 1; i <= DRAG_MOVES; ++i) {
+                const glm::vec2 at =
+                    glm::mix(glm::vec2(plan.DragFrom), glm::vec2(plan.DragTo),
+                             static_cast<float>(i) / static_cast<float>(DRAG_MOVES));
+                EXPECT_TRUE(play.Drive(fmt::format("mousemove --window WINDOW {} {}",
+                                                   std::lround(at.x), std::lround(at.y))));
+                play.WaitFrames(2);
+            }
+            play.WaitFrames(EMISSION_TICK_FRAMES + 2);
+            EXPECT_TRUE(play.Drive("mouseup 1"));
+            play.WaitFrames(2);
+        });
+    ASSERT_EQ(code, 0) << game.Errors;
 
     const velmora::Result<std::string> reportText = engine::ReadFileText(report);
     ASSERT_TRUE(reportText) << reportText.Error().Message;
@@ -444,5 +653,85 @@ TEST_F(PlayScreenWindowTest, PickedColourAndDraggedPourReachTheStore) {
     EXPECT_LT(nearFrom, POUR_SPACING);
     EXPECT_LT(nearTo, POUR_SPACING);
 }
+
+// A tap on the colour row a few frames after Next, where Next stood a moment ago: it picks the
+// colour, and never presses the Next that is fading out.
+class TapAfterNext : public PlayScreenWindowTest, public testing::WithParamInterface<int> {};
+
+TEST_P(TapAfterNext, PicksTheColourAndStaysOnTheStage) {
+    const int framesAfterNext = GetParam();
+    const PlayScreenPlan plan = PlanFromMainScene();
+    ASSERT_FALSE(HasFailure());
+    const std::string report = (Folder() / "report.json").string();
+    WindowedGame game(DisplayName());
+    const int code = game.Play(GameArguments({"--report", report}), [&plan, framesAfterNext](
+                                                                        WindowedGame& play) {
+        EXPECT_TRUE(play.Tap(plan.End));
+        ASSERT_TRUE(play.WaitFor([](const GameState& state) { return state.EndInterp >= 1.0f; }));
+        EXPECT_TRUE(play.Tap(plan.Next));
+        ASSERT_TRUE(play.WaitFor([](const GameState& state) { return state.Stage == 1; }));
+        const int nextFrame = play.Last().Frame;
+        play.WaitFor(
+            [&](const GameState& state) { return state.Frame >= nextFrame + framesAfterNext; });
+        EXPECT_TRUE(play.Tap(plan.Colour));
+        // Whatever the tap did has shown in the store by now.
+        play.WaitFrames(3);
+        const GameState after = play.Last();
+        EXPECT_EQ(after.Stage, 1) << "the tap pressed Next";
+        EXPECT_EQ(after.Colour, PICKED_COLOUR) << "the tap was lost";
+    });
+    ASSERT_EQ(code, 0) << game.Errors;
+    const auto summary = nlohmann::json::parse(*engine::ReadFileText(report));
+    EXPECT_EQ(summary["stage_index"], 1);
+    EXPECT_EQ(summary["color_index"], PICKED_COLOUR);
+}
+
+// Next's fade lasts 0.35 s: 21 frames at 1/60 s.
+INSTANTIATE_TEST_SUITE_P(FramesAfterNext, TapAfterNext, testing::Values(1, 6, 12, 18),
+                         [](const auto& tested) { return fmt::format("{}Frames", tested.param); });
+
+// The player quits the game, as its own process: by Escape or by the window's close button, the
+// game ends by itself, its outputs written and its preferences saved.
+enum class QuitWay {
+    Escape,
+    CloseButton,
+};
+
+void PrintTo(QuitWay way, std::ostream* out) {
+    *out << (way == QuitWay::Escape ? "Escape" : "the close button");
+}
+
+class GameQuits : public PlayScreenWindowTest, public testing::WithParamInterface<QuitWay> {
+protected:
+    bool Quit() const {
+        if (GetParam() == QuitWay::Escape) {
+            return Drive("mousemove --window WINDOW 5 5 key Escape");
+        }
+        return testing_support::RequestWindowClose(DisplayName(), std::stoull(GameWindow()));
+    }
+};
+
+TEST_P(GameQuits, WithItsOutputsWrittenAndPreferencesSaved) {
+    const std::string report = (Folder() / "report.json").string();
+    GameProcess game(DisplayName(), Folder(), GameArguments({"--report", report}));
+    ASSERT_TRUE(game.Started());
+    ASSERT_TRUE(WaitForFirstFrame(game)) << "the game showed no window or drew nothing:\n"
+                                         << game.Log();
+    ASSERT_TRUE(Quit());
+    const std::optional<int> code = game.WaitForExit(std::chrono::seconds(20));
+    ASSERT_TRUE(code) << "the game did not quit:\n" << game.Log();
+    EXPECT_EQ(*code, 0) << game.Log();
+    const velmora::Result<std::string> reportText = engine::ReadFileText(report);
+    ASSERT_TRUE(reportText) << reportText.Error().Message;
+    EXPECT_LT(nlohmann::json::parse(*reportText)["frames"].get<int>(), FRAME_CAP);
+    // XDG_DATA_HOME is the test's folder.
+    EXPECT_TRUE(std::filesystem::exists(Folder() / "sandpaper" / "preferences.txt")) << game.Log();
+}
+
+INSTANTIATE_TEST_SUITE_P(Ways, GameQuits, testing::Values(QuitWay::Escape, QuitWay::CloseButton),
+                         [](const auto& tested) {
+                             return tested.param == QuitWay::Escape ? "ByEscape"
+                                                                    : "ByTheCloseButton";
+                         });
 
 } // namespace

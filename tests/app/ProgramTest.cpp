@@ -6,7 +6,12 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
+#include <cstdlib>
+#include <optional>
 #include <sstream>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "tests/TestFolder.h"
 
@@ -103,6 +108,67 @@ TEST(Program, ExitCodesAndTheirMessages) {
         EXPECT_TRUE(outcome.Err.starts_with(c.ErrorStart)) << outcome.Err;
         EXPECT_EQ(std::count(outcome.Err.begin(), outcome.Err.end(), '\n'), 1) << outcome.Err;
     }
+}
+
+// Sets environment variables for one test and puts them back as they were.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
+        for (const auto& [name, value] : values) {
+            const char* old = std::getenv(name);
+            _saved.emplace_back(name,
+                                old != nullptr ? std::optional<std::string>(old) : std::nullopt);
+            if (value != nullptr) {
+                setenv(name, value, 1);
+            } else {
+                unsetenv(name);
+            }
+        }
+    }
+
+    ~ScopedEnvironment() {
+        for (const auto& [name, value] : _saved) {
+            if (value) {
+                setenv(name.c_str(), value->c_str(), 1);
+            } else {
+                unsetenv(name.c_str());
+            }
+        }
+    }
+
+    ScopedEnvironment(const ScopedEnvironment&) = delete;
+    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
+
+private:
+    std::vector<std::pair<std::string, std::optional<std::string>>> _saved;
+};
+
+TEST(Program, WithoutADisplayAWindowedRunSaysSoAndStops) {
+    const ScopedEnvironment noDisplay{
+        {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}};
+    const Outcome outcome = RunSandpaper({"--assets", Assets()});
+    EXPECT_EQ(outcome.Code, app::EXIT_USAGE);
+    EXPECT_EQ(outcome.Err, "sandpaper: there is no display to open a window on (neither DISPLAY "
+                           "nor WAYLAND_DISPLAY is set); run with --headless to play without "
+                           "one\n");
+    EXPECT_EQ(RunSandpaper({"--assets", Assets(), "--headless", "--frames", "2"}).Code,
+              app::EXIT_OK);
+}
+
+// That the preferences are saved on quitting is seen by the window tests, whose games run as
+// processes of their own: this process keeps its preferences wherever they were first used.
+TEST(Program, EscapeQuitsAfterItsFrameWithTheOutputsWritten) {
+    const TestFolder folder;
+    const auto script = folder / "quit.txt";
+    ASSERT_TRUE(engine::WriteFile(script, std::string_view("5 key Escape\n9 click End\n")));
+    const Outcome outcome =
+        RunSandpaper({"--headless", "--no-render", "--assets", Assets(), "--frames", "100",
+                      "--input", script.string(), "--report", (folder / "r.json").string()});
+    ASSERT_EQ(outcome.Code, app::EXIT_OK) << outcome.Err;
+    const auto report = nlohmann::json::parse(*engine::ReadFileText(folder / "r.json"));
+    EXPECT_EQ(report["frames"], 6);
+    EXPECT_EQ(report["end"], false);
+    EXPECT_EQ(report["input_events"]["undelivered"], 1); // End came after the quit
 }
 
 TEST(Program, BadScriptLineIsNamedWithFileAndLine) {

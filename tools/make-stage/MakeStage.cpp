@@ -6,6 +6,7 @@
 // receives <id>-preview.png per stage, a colour picture for the author to look at.
 
 #include "engine/core/Files.h"
+#include "tools/make-stage/Palette.h"
 #include "tools/make-stage/Pictures.h"
 #include "tools/make-stage/StageFiles.h"
 
@@ -71,6 +72,13 @@ engine::Result<void> MakeStages(const Options& options) {
     if (options.Preview) {
         if (auto made = engine::EnsureFolder(*options.Preview); !made) {
             return made;
+        }
+    }
+    // Every palette first: a stage whose sands cannot be told apart is refused before any file
+    // is written.
+    for (const tools::StageArt& art : tools::AllStages()) {
+        if (auto distinct = tools::CheckPalette(art.Id, art.Colors); !distinct) {
+            return distinct;
         }
     }
     for (const tools::StageArt& art : tools::AllStages()) {

@@ -374,7 +374,7 @@ Canvas DrawRainbow() {
 }
 
 const StageArt STAGES[] = {
-    {"heart", "Heart", {0xE63950, 0xFF8FAB, 0xB5179E, 0xFFB3C6}, &DrawHeart},
+    {"heart", "Heart", {0xE63950, 0xFF8FAB, 0xB5179E, 0x6A0F2E}, &DrawHeart},
     {"star", "Star", {0xFFC300, 0xFF8C42, 0x3A5BA0, 0x7FB7E6}, &DrawStar},
     {"sand", "Sand", {0xE9B949, 0xE76F51, 0x2A9D8F, 0x264653}, &DrawSand},
     {"flower", "Flower", {0xFF6FA8, 0x5CB85C, 0xFFD23F, 0xD9824B}, &DrawFlower},

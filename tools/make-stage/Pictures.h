@@ -16,7 +16,8 @@ constexpr int PAPER_HEIGHT = 550;
 struct StageArt {
     const char* Id;                 // file stem: <Id>.json and <Id>.png
     const char* Name;               // shown to the player
-    std::array<uint32_t, 4> Colors; // 0xRRGGBB, opaque; entry i is sand colour i (Ink::Color<i>)
+    std::array<uint32_t, 4> Colors; // 0xRRGGBB, opaque; entry i is sand colour i (Ink::Color<i>);
+                                    // each clear of the others and of the paper (Palette.h)
     Canvas (*Draw)();
 };
 

@@ -32,17 +32,25 @@ public:
     }
 
 private:
+    // The player presses only what is on the screen: the colour row and End while playing, Next
+    // once the stage has ended. The report then counts every click the game did not answer.
     void Act(int roll) {
         if (roll < 55) {
             Stroke();
         } else if (roll < 65) {
-            Line("click End");
-            Wait(30, 240);
-            if (_random.Range(0, 4) != 0) {
+            if (!_ended) {
+                Line("click End");
+                Wait(30, 240);
+            }
+            _ended = _random.Range(0, 4) == 0;
+            if (!_ended) {
                 Line("click Next");
             }
         } else if (roll < 72) {
-            Line("click Next");
+            if (_ended) {
+                Line("click Next");
+                _ended = false;
+            }
         } else if (roll < 78) {
             Line("pause");
             Wait(1, 120);
@@ -54,8 +62,12 @@ private:
         Wait(1, 45);
     }
 
+    // A stroke over the board, in a colour picked first while the colour row is shown.
     void Stroke() {
-        Line(fmt::format("click Color{}", _random.Range(0, COLOR_COUNT)));
+        const int colour = _random.Range(0, COLOR_COUNT);
+        if (!_ended) {
+            Line(fmt::format("click Color{}", colour));
+        }
         Wait(1, 5);
         const int length = std::min(_random.Range(5, 120), _frames - _frame);
         Line(fmt::format("drag {:.0f} {:.0f} {:.0f} {:.0f} {}", X(), Y(), X(), Y(), length));
@@ -73,6 +85,7 @@ private:
     engine::RandomGenerator _random;
     int _frames;
     int _frame = 0;
+    bool _ended = false; // End pressed and Next not yet
     std::string _script;
 };
 

@@ -144,13 +144,18 @@ engine::FloatRect SampleButtonShare::GetShareRect() {
 
 void SampleButtonShare::Share() {
     const Result<std::filesystem::path> saved = SaveScreenshot(CaptureScreen);
+#if !defined(__ANDROID__)
+    // No share sheet comes up on a desktop: the picture itself is what the player gets.
+    if (SavedOnDesktop) {
+        SavedOnDesktop(saved);
+    }
+#endif
     if (!saved) {
         VEL_LOG_ERROR("Share", "the screenshot could not be saved, so nothing was shared: {}",
                       saved.Error().Message);
         return;
     }
 #if !defined(__ANDROID__)
-    // No share sheet comes up on a desktop: the picture itself is what the player gets.
     VEL_LOG_INFO("Share", "the screenshot was saved to {}", saved->string());
 #endif
     const Result<void> shared =

@@ -4,7 +4,9 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/FloatRect.h"
+#include "velmora/core/Result.h"
 
+#include <filesystem>
 #include <functional>
 #include <utility>
 
@@ -34,6 +36,10 @@ public:
 
     /// Where the screen's pixels come from; unset, the renderer's screen target is read.
     ScreenCapture CaptureScreen;
+
+    /// Told, on a desktop, where each click's picture was saved or why it was not: no share sheet
+    /// comes up there, so this is all the player would see. Main thread, within the click.
+    std::function<void(const Result<std::filesystem::path>& saved)> SavedOnDesktop;
 
     /// The object's own UI rect, found once and kept.
     engine::UiRect* UiRect();

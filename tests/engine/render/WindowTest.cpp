@@ -122,6 +122,21 @@ TEST_F(WindowTest, KeyPressArrivesByItsLowerCaseName) {
     engine::Input::Reset();
 }
 
+TEST(KeyNames, AreTheKeyboardsInAnyCase) {
+    const struct {
+        const char* Name;
+        bool IsKey;
+    } cases[] = {
+        {"space", true}, {"Escape", true},    {"a", true}, {"left shift", true}, {"keypad 1", true},
+        {"é", true},     {"spacebar", false}, {"", false}, {"ab", false},        {"\xC3", false},
+    };
+
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Name);
+        EXPECT_EQ(engine::IsKeyName(c.Name), c.IsKey);
+    }
+}
+
 TEST_F(WindowTest, RendererDrawsAtTheWindowsDrawableSize) {
     EXPECT_EQ(engine::Screen::GetSize(), glm::ivec2(320, 240));
     auto renderer = engine::Renderer::Create();

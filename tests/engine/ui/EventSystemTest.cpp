@@ -225,13 +225,59 @@ TEST_F(EventSystemTest, ScriptedClickOnAMissingElementIsReported) {
     EXPECT_TRUE(_journal.empty());
 }
 
-TEST_F(EventSystemTest, ScriptedClickOnACoveredElementGoesToTheCoverAndSaysSo) {
-    MakeTarget("Cover", _root, RectPlacement::Fill());
-    const engine::CaptureSink log;
-    EXPECT_TRUE(_events.ClickElement("B"));
-    EXPECT_EQ(_journal, (Journal{"Cover:down", "Cover:up", "Cover:click"}));
-    EXPECT_EQ(log.Count(engine::LogLevel::Warning, "lands on 'Cover', not on it"), 1);
+// A scripted click on B that a player could not make: B covered, hidden or disabled.
+struct RefusedClick {
+    const char* Name;
+    void (*Prepare)(engine::Scene& scene, uitest::ButtonRow& row);
+    const char* Warning;
+};
+
+const RefusedClick REFUSED_CLICKS[] = {
+    {"Covered",
+     [](engine::Scene& scene, uitest::ButtonRow& row) {
+         engine::CreateImage(scene, "Cover", row.Canvas->GetUiRect(),
+                             RectPlacement::At({0.5f, 0.5f}, {0.0f, 0.0f}, {100.0f, 100.0f}),
+                             glm::vec4(1.0f));
+     },
+     "click 'B': the press at (540, 960) would land on 'Cover'; nothing was pressed"},
+    {"InATransparentGroup",
+     [](engine::Scene&, uitest::ButtonRow& row) {
+         row.Buttons[1]->GetSceneObject().AddComponent<engine::UiGroup>().Alpha = 0.0f;
+     },
+     "click 'B': it is hidden; nothing was pressed"},
+    {"InAGroupThatTakesNoPresses",
+     [](engine::Scene&, uitest::ButtonRow& row) {
+         row.Buttons[1]->GetSceneObject().AddComponent<engine::UiGroup>().BlocksRaycasts = false;
+     },
+     "click 'B': it is hidden; nothing was pressed"},
+    {"Disabled",
+     [](engine::Scene&, uitest::ButtonRow& row) { row.Buttons[1]->SetInteractable(false); },
+     "click 'B': it is disabled; nothing was pressed"},
+};
+
+void PrintTo(const RefusedClick& c, std::ostream* out) {
+    *out << c.Name;
 }
+
+class ScriptedClickRefused : public EventSystemTest,
+                             public testing::WithParamInterface<RefusedClick> {};
+
+TEST_P(ScriptedClickRefused, PressesNothingAndSaysWhy) {
+    GetParam().Prepare(_scene, _row);
+    engine::UpdateCanvases();
+    const engine::CaptureSink log;
+    const std::vector<engine::InputEvent> events = {engine::ClickEvent{"B"}};
+    _events.Process(events);
+    EXPECT_TRUE(_journal.empty());
+    EXPECT_EQ(_row.Clicks, (std::vector<int>{0, 0, 0}));
+    EXPECT_EQ(log.Count(engine::LogLevel::Warning, GetParam().Warning), 1);
+    EXPECT_EQ(_events.GetUndeliveredClicks(), 1);
+    EXPECT_TRUE(_events.ClickElement("C")); // the others still take clicks
+    EXPECT_EQ(_events.GetUndeliveredClicks(), 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(Table, ScriptedClickRefused, testing::ValuesIn(REFUSED_CLICKS),
+                         [](const auto& tested) { return std::string(tested.param.Name); });
 
 class EventSystemThroughCamera : public uitest::UiSceneTest {
 protected:

@@ -1,6 +1,7 @@
 #include "engine/ui/UiAnimator.h"
 
 #include "engine/core/Log.h"
+#include "engine/ui/CanvasUpdate.h"
 #include "engine/ui/UiGroup.h"
 
 #include <gtest/gtest.h>
@@ -107,6 +108,30 @@ TEST_F(UiAnimatorTest, TargetsThatAreGoneAreSkipped) {
     engine::Destroy(_badge.GetSceneObject());
     Frames(8);
     EXPECT_EQ(_group.Alpha, 0.0f);
+}
+
+TEST_F(UiAnimatorTest, FadingGroupTakesPressesOnlyWhileItIsComingIn) {
+    // Taps at the middle of the screen, where the badge is, one frame after each change: a group
+    // on its way out lets them through at once, one on its way in takes them at once.
+    _badge.GetSceneObject().AddComponent<uitest::PointerRecorder>(_journal);
+    const glm::vec2 middle = glm::vec2(SCREEN) * 0.5f;
+    const auto tapAfterAFrame = [&] {
+        _journal.clear();
+        Frames(1);
+        engine::UpdateCanvases();
+        Tap(middle);
+        return !_journal.empty();
+    };
+    Configure(engine::UiEase::Linear);
+    EXPECT_TRUE(tapAfterAFrame());
+    _animator.SetBool("Show", false);
+    EXPECT_FALSE(tapAfterAFrame()) << "pressed at alpha " << _group.Alpha;
+    EXPECT_GT(_group.Alpha, 0.5f); // still plainly visible, yet out of play
+    Frames(8);
+    EXPECT_FALSE(tapAfterAFrame());
+    _animator.SetBool("Show", true);
+    EXPECT_TRUE(tapAfterAFrame()) << "not pressed at alpha " << _group.Alpha;
+    EXPECT_LT(_group.Alpha, 0.5f);
 }
 
 } // namespace

@@ -191,4 +191,27 @@ TEST_F(PresentationTest, CounterWritesTheGrainCountAndComplainsWithoutAnOverlay)
     EXPECT_EQ(overlay.Count, 3);
 }
 
+TEST_F(PresentationTest, CounterReadsZeroOnceTheBoardIsEmpty) {
+    engine::World world;
+    world.CreateSystem<SunaCounterSystem>();
+    {
+        // No grains yet and no overlay: nothing to count, so nothing to complain of.
+        const engine::CaptureSink capture;
+        world.Update();
+        EXPECT_EQ(capture.Count(engine::LogLevel::Error, "ShowInfo"), 0);
+    }
+    ShowInfo& overlay = Scene.CreateObject("Info").AddComponent<ShowInfo>();
+    std::vector<engine::Entity> grains;
+    for (int i = 0; i < 3; ++i) {
+        grains.push_back(world.CreateEntity(SunaTag{}));
+    }
+    world.Update();
+    ASSERT_EQ(overlay.Count, 3);
+    for (const engine::Entity grain : grains) {
+        world.Destroy(grain);
+    }
+    world.Update();
+    EXPECT_EQ(overlay.Count, 0);
+}
+
 } // namespace

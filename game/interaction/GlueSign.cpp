@@ -1,0 +1,15 @@
+#include "game/interaction/GlueSign.h"
+
+#include "engine/ecs/EntityWorldHost.h"
+#include "engine/scene/SceneRegistry.h"
+#include "game/simulation/PaperTriggerSystem.h"
+
+void GlueSign::OnUpdate() {
+    auto* host = engine::SceneRegistry::Get().FindFirstObjectOfType<engine::EntityWorldHost>();
+    const auto* adhesion =
+        host != nullptr ? host->GetWorld().GetSystem<PaperTriggerSystem>() : nullptr;
+    const bool off = adhesion != nullptr && !adhesion->IsEnabled();
+    if (Sign && Sign->IsActive() != off) {
+        Sign->SetActive(off);
+    }
+}

@@ -227,9 +227,9 @@ std::optional<Failure> Run::PlayFrames() {
     engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
     // On a desktop the Java stand-ins play the phone: declare the cache folder as the app's
     // file-provider root, as the app's manifest does on a phone.
-    if (engine::JavaBridge::IsAvailable()) {
-        if (auto declared = engine::AndroidStandIns::AddFileProviderRoot(
-                "cache", engine::Paths::TemporaryCacheFolder());
+    if (const auto cache = engine::Paths::TemporaryCacheFolder();
+        cache && engine::JavaBridge::IsAvailable()) {
+        if (auto declared = engine::AndroidStandIns::AddFileProviderRoot("cache", *cache);
             !declared) {
             engine::LogWarning("Share", "{}", declared.Error().Message);
         }

@@ -22,8 +22,7 @@ const Environment ENVIRONMENTS[] = {
     {"XdgWins", "/home/ann", "/fast/cache", "/keep", "/fast/cache/sandpaper", "/keep/sandpaper"},
     {"RelativeXdgIgnored", "/home/ann", "cache", "data", "/home/ann/.cache/sandpaper",
      "/home/ann/.local/share/sandpaper"},
-    {"XdgWithoutHome", nullptr, "/fast/cache", "/keep", "/fast/cache/sandpaper",
-     "/keep/sandpaper"},
+    {"XdgWithoutHome", nullptr, "/fast/cache", "/keep", "/fast/cache/sandpaper", "/keep/sandpaper"},
     {"NoHome", nullptr, nullptr, nullptr, nullptr, nullptr},
     {"EmptyHome", "", nullptr, nullptr, nullptr, nullptr},
     {"RelativeHome", "ann", nullptr, nullptr, nullptr, nullptr},
@@ -42,7 +41,8 @@ TEST_P(PathsFollow, XdgRulesWithoutASharedFallback) {
     const auto data = engine::Paths::PersistentDataFolder();
     if (c.Cache == nullptr) {
         ASSERT_FALSE(cache);
-        EXPECT_EQ(cache.Error().Message, "neither XDG_CACHE_HOME nor HOME names an absolute folder");
+        EXPECT_EQ(cache.Error().Message,
+                  "neither XDG_CACHE_HOME nor HOME names an absolute folder");
         ASSERT_FALSE(data);
         EXPECT_EQ(data.Error().Message, "neither XDG_DATA_HOME nor HOME names an absolute folder");
         return;

@@ -10,9 +10,10 @@ namespace {
 // 0 where the bytes are not one (invalid, overlong, a surrogate, or a C1 control).
 size_t PrintableSequence(std::string_view text) {
     const auto lead = static_cast<unsigned char>(text[0]);
-    const size_t length = (lead & 0xE0) == 0xC0 ? 2 : (lead & 0xF0) == 0xE0 ? 3
-                          : (lead & 0xF8) == 0xF0                           ? 4
-                                                                            : 0;
+    const size_t length = (lead & 0xE0) == 0xC0   ? 2
+                          : (lead & 0xF0) == 0xE0 ? 3
+                          : (lead & 0xF8) == 0xF0 ? 4
+                                                  : 0;
     if (length == 0 || text.size() < length) {
         return 0;
     }

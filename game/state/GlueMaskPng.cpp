@@ -239,8 +239,8 @@ Result<std::vector<uint8_t>> DecodeIndexed(std::span<const uint8_t> png,
     const uint8_t* index = indices->get();
     const auto highest = *std::max_element(index, index + count);
     if (highest >= palette->Colors.size()) {
-        return Error("'{}' uses palette entry {}, but its palette holds {} colours", name,
-                     highest, palette->Colors.size());
+        return Error("'{}' uses palette entry {}, but its palette holds {} colours", name, highest,
+                     palette->Colors.size());
     }
     return CellsOf(width, height, [&](size_t pixel) {
         return IsGluedPixel(palette->Colors[index[pixel]].data(), 4);
@@ -255,7 +255,8 @@ Result<std::vector<uint8_t>> DecodeGlueMask(std::span<const uint8_t> png, int wi
     int pngWidth = 0;
     int pngHeight = 0;
     int channels = 0;
-    if (png.size() < HEADER_END || !std::equal(std::begin(SIGNATURE), std::end(SIGNATURE), png.begin())
+    if (png.size() < HEADER_END
+        || !std::equal(std::begin(SIGNATURE), std::end(SIGNATURE), png.begin())
         || stbi_info_from_memory(png.data(), size, &pngWidth, &pngHeight, &channels) == 0) {
         return Error("'{}' is not a readable PNG image", name);
     }
@@ -275,7 +276,8 @@ Result<std::vector<uint8_t>> DecodeGlueMask(std::span<const uint8_t> png, int wi
     const uint8_t colour = header.Length == 13 ? png[header.Data + 9] : 0;
     constexpr uint8_t DEPTHS[] = {1, 2, 4, 8, 16};
     constexpr uint8_t COLOUR_TYPES[] = {0, 2, INDEXED, 4, 6};
-    if (!header.Is("IHDR") || std::find(std::begin(DEPTHS), std::end(DEPTHS), depth) == std::end(DEPTHS)
+    if (!header.Is("IHDR")
+        || std::find(std::begin(DEPTHS), std::end(DEPTHS), depth) == std::end(DEPTHS)
         || std::find(std::begin(COLOUR_TYPES), std::end(COLOUR_TYPES), colour)
                == std::end(COLOUR_TYPES)) {
         return Error("'{}' is not a readable PNG image", name);

@@ -2,6 +2,8 @@
 
 #include "app/CommandLine.h"
 #include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/render/CanvasDrawing.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -162,6 +164,30 @@ TEST(Program, HeadlessRunWritesReportTimingsAndGrains) {
     EXPECT_EQ(std::count(timings.begin(), timings.end(), '\n'), 121);
     EXPECT_EQ(*engine::ReadFileText(folder / "g.csv"),
               "entity,stuck,color_index,world_x,world_y,world_z,local_x,local_y,local_z\n");
+}
+
+// A font file among the assets, cut short as a broken download leaves it: the game says so once
+// and plays on without texts.
+TEST(Program, DamagedFontIsReportedOnceAndTheGameRuns) {
+    const TestFolder folder;
+    std::filesystem::copy(Assets() + "/stages", folder / "stages");
+    std::filesystem::create_directory(folder / "fonts");
+    std::vector<uint8_t> font =
+        *engine::ReadFileBytes(engine::CanvasDrawing::FindDefaultFontFile());
+    font.resize(2000);
+    const auto fontFile = folder / "fonts" / "DejaVuSans-Bold.ttf";
+    ASSERT_TRUE(engine::WriteFile(fontFile, font));
+    const engine::CaptureSink log;
+
+    const Outcome outcome =
+        RunSandpaper({"--headless", "--assets", folder.Path().string(), "--frames", "3",
+                      "--screenshot", (folder / "s.png").string()});
+
+    ASSERT_EQ(outcome.Code, app::EXIT_OK) << outcome.Err;
+    EXPECT_EQ(log.Count(engine::LogLevel::Error,
+                        fontFile.string() + ": a damaged or unsupported font file"),
+              1);
+    EXPECT_TRUE(std::filesystem::exists(folder / "s.png"));
 }
 
 TEST(Program, HelpAndVersionPrintAndSucceed) {

@@ -23,7 +23,10 @@ const Case CASES[] = {
     {"BackslashIsDoubled", "C:\\x1b", 40, "C:\\\\x1b"},
     {"UnicodeStaysReadable", "Caf\xc3\xa9 \xe2\x98\x85", 40, "Caf\xc3\xa9 \xe2\x98\x85"},
     {"CutCountsCharactersNotBytes", "\xc3\xa9\xc3\xa9\xc3\xa9", 2, "\xc3\xa9\xc3\xa9..."},
-    {"EightBitControlIsEscaped", "\xc2\x9b" "31m", 40, "\\xc2\\x9b31m"},
+    {"EightBitControlIsEscaped",
+     "\xc2\x9b"
+     "31m",
+     40, "\\xc2\\x9b31m"},
     {"InvalidUtf8IsEscaped", "\xff\xfe\xc3", 40, "\\xff\\xfe\\xc3"},
     {"NulIsEscaped", std::string("a\0b", 3), 40, "a\\x00b"},
 };

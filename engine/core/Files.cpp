@@ -10,6 +10,7 @@
 #include <cstring>
 #include <ctime>
 #include <memory>
+#include <variant>
 
 namespace engine {
 
@@ -167,12 +168,12 @@ struct Temporary {
     int Fd = -1;
 };
 
-// A new file beside path, under a name made for this write. O_EXCL refuses any name that exists,
-// a link included, so nothing planted there is ever opened.
-Result<Temporary> CreateTemporaryBeside(const std::filesystem::path& path) {
+// A new file beside path, under a name made for this write, or the OS's reason it could not be
+// made. O_EXCL refuses any name that exists, a link included, so nothing planted there is opened.
+std::variant<Temporary, int> CreateTemporaryBeside(const std::filesystem::path& path) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
-    int error = 0;
-    for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS; ++attempt) {
+    int error = EEXIST;
+    for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS && error == EEXIST; ++attempt) {
         const std::filesystem::path temporary =
             folder / fmt::format(".{}.{}.tmp", path.filename().string(), RandomSuffix());
         const int fd =
@@ -181,18 +182,17 @@ Result<Temporary> CreateTemporaryBeside(const std::filesystem::path& path) {
             return Temporary{temporary, fd};
         }
         error = errno;
-        if (error != EEXIST) {
-            break;
-        }
     }
-    return Error("cannot create a temporary file beside '{}': {}", path.string(), OsReason(error));
+    return error;
 }
 
 Result<void> ReplaceAtomically(const std::filesystem::path& path, const char* data, size_t size) {
-    Result<Temporary> temporary = CreateTemporaryBeside(path);
-    if (!temporary) {
-        return temporary.Error();
+    const std::variant<Temporary, int> made = CreateTemporaryBeside(path);
+    if (const int* error = std::get_if<int>(&made)) {
+        return Error("cannot create a temporary file beside '{}': {}", path.string(),
+                     OsReason(*error));
     }
+    const Temporary* temporary = &std::get<Temporary>(made);
     Descriptor file(temporary->Fd);
     // Messages name the file being replaced: the temporary name means nothing to a reader.
     if (Result<void> written = WriteAndClose(file, path, data, size, true); !written) {
@@ -248,6 +248,16 @@ Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_
 Result<void> WriteFileAtomically(const std::filesystem::path& path,
                                  std::span<const uint8_t> bytes) {
     return ReplaceAtomically(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
+}
+
+Result<void> CheckCanReplace(const std::filesystem::path& path) {
+    const std::variant<Temporary, int> made = CreateTemporaryBeside(path);
+    if (const int* error = std::get_if<int>(&made)) {
+        return Error("cannot open '{}' for writing: {}", path.string(), OsReason(*error));
+    }
+    ::close(std::get<Temporary>(made).Fd);
+    ::unlink(std::get<Temporary>(made).Path.c_str());
+    return Ok();
 }
 
 Result<void> EnsureFolder(const std::filesystem::path& path) {

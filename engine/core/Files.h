@@ -40,6 +40,10 @@ Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_
 
 Result<void> WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
 
+/// Whether WriteFileAtomically(path, ...) could make its temporary file: makes one beside path
+/// and removes it again, so a run can find an unwritable output before it does any work.
+Result<void> CheckCanReplace(const std::filesystem::path& path);
+
 /// Creates a folder and its parents if they are missing.
 Result<void> EnsureFolder(const std::filesystem::path& path);
 

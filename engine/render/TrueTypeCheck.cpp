@@ -45,13 +45,13 @@ public:
 
     uint8_t U8(uint64_t at) const { return _data[at]; }
 
-    uint16_t U16(uint64_t at) const { return static_cast<uint16_t>(_data[at] << 8 | _data[at + 1]); }
+    uint16_t U16(uint64_t at) const {
+        return static_cast<uint16_t>(_data[at] << 8 | _data[at + 1]);
+    }
 
     int16_t S16(uint64_t at) const { return static_cast<int16_t>(U16(at)); }
 
-    uint32_t U32(uint64_t at) const {
-        return uint32_t{U16(at)} << 16 | U16(at + 2);
-    }
+    uint32_t U32(uint64_t at) const { return uint32_t{U16(at)} << 16 | U16(at + 2); }
 
 private:
     std::span<const uint8_t> _data;
@@ -111,8 +111,8 @@ Result<void> NeedTables(const std::map<std::string, Table>& tables) {
     for (const auto& [tag, smallest] : NEEDED) {
         const auto found = tables.find(tag);
         if (found == tables.end()) {
-            return Damaged(fmt::format("it has no '{}' table (only TrueType outlines are drawn)",
-                                       tag));
+            return Damaged(
+                fmt::format("it has no '{}' table (only TrueType outlines are drawn)", tag));
         }
         if (found->second.Length < smallest) {
             return Damaged(fmt::format("its '{}' table is too short", tag));
@@ -159,7 +159,8 @@ Result<std::vector<uint32_t>> ReadLocations(const Font& font) {
         const uint64_t at = loca.Offset + entry * static_cast<uint64_t>(i);
         const uint64_t location =
             font.LongLocations ? font.Data.U32(at) : uint64_t{font.Data.U16(at)} * 2;
-        if (location > font.Get("glyf").Length || (!locations.empty() && location < locations.back())) {
+        if (location > font.Get("glyf").Length
+            || (!locations.empty() && location < locations.back())) {
             return Damaged(fmt::format("glyph {} lies outside the 'glyf' table", i));
         }
         locations.push_back(static_cast<uint32_t>(location));
@@ -169,8 +170,8 @@ Result<std::vector<uint32_t>> ReadLocations(const Font& font) {
 
 // An outline of points: its contours, instructions, flags and coordinates must all fit in the
 // glyph's bytes. Returns the points the rasteriser sets aside room for.
-Result<uint64_t> CheckSimpleGlyph(const Bytes& data, uint64_t start, uint64_t length,
-                                  int contours, int glyph) {
+Result<uint64_t> CheckSimpleGlyph(const Bytes& data, uint64_t start, uint64_t length, int contours,
+                                  int glyph) {
     const auto damaged = [glyph] {
         return Damaged(fmt::format("the outline of glyph {} runs past its end", glyph));
     };
@@ -222,17 +223,18 @@ Result<std::vector<int>> ReadComponents(const Font& font, uint64_t start, uint64
         flags = font.Data.U16(start + at);
         const int part = font.Data.S16(start + at + 2);
         if ((flags & ARGS_ARE_XY_VALUES) == 0) {
-            return Damaged(fmt::format("composite glyph {} places a part by matching points",
-                                       glyph));
+            return Damaged(
+                fmt::format("composite glyph {} places a part by matching points", glyph));
         }
         if (part < 0 || part >= font.GlyphCount) {
             return Damaged(fmt::format("composite glyph {} names glyph {}, which it does not have",
                                        glyph, part));
         }
         at += 4 + ((flags & ARGS_ARE_WORDS) != 0 ? 4 : 2);
-        at += (flags & HAS_SCALE) != 0 ? 2 : (flags & HAS_XY_SCALE) != 0 ? 4
-              : (flags & HAS_TWO_BY_TWO) != 0                           ? 8
-                                                                        : 0;
+        at += (flags & HAS_SCALE) != 0        ? 2
+              : (flags & HAS_XY_SCALE) != 0   ? 4
+              : (flags & HAS_TWO_BY_TWO) != 0 ? 8
+                                              : 0;
         if (at > length) {
             return Damaged(fmt::format("composite glyph {} runs past its end", glyph));
         }
@@ -242,7 +244,7 @@ Result<std::vector<int>> ReadComponents(const Font& font, uint64_t start, uint64
 }
 
 struct Outlines {
-    std::vector<uint64_t> OwnPoints;         // of a simple glyph, else 0
+    std::vector<uint64_t> OwnPoints;          // of a simple glyph, else 0
     std::vector<std::vector<int>> Components; // of a composite glyph, else empty
 };
 
@@ -253,8 +255,8 @@ Result<Outlines> CheckGlyphs(const Font& font, const std::vector<uint32_t>& loca
     const uint32_t glyf = font.Get("glyf").Offset;
     for (int glyph = 0; glyph < font.GlyphCount; ++glyph) {
         const uint64_t start = uint64_t{glyf} + locations[static_cast<size_t>(glyph)];
-        const uint64_t length = locations[static_cast<size_t>(glyph) + 1]
-                                - locations[static_cast<size_t>(glyph)];
+        const uint64_t length =
+            locations[static_cast<size_t>(glyph) + 1] - locations[static_cast<size_t>(glyph)];
         if (length == 0) {
             continue; // an empty glyph (a space)
         }
@@ -284,7 +286,11 @@ Result<Outlines> CheckGlyphs(const Font& font, const std::vector<uint32_t>& loca
 // once, walking the parts with an explicit stack.
 Result<void> CheckCompositeTrees(const Outlines& outlines) {
     const size_t count = outlines.OwnPoints.size();
-    enum class State : uint8_t { New, Open, Done };
+    enum class State : uint8_t {
+        New,
+        Open,
+        Done
+    };
     std::vector<State> state(count, State::New);
     std::vector<uint64_t> total(count, 0);
     for (size_t root = 0; root < count; ++root) {
@@ -388,7 +394,9 @@ Result<void> CheckCharacterMap(const Font& font) {
     }
     const uint64_t start = uint64_t{cmap.Offset} + *chosen;
     const uint64_t room = *chosen < cmap.Length ? cmap.Length - *chosen : 0;
-    const auto fits = [room](uint64_t bytes) { return bytes <= room; };
+    const auto fits = [room](uint64_t bytes) {
+        return bytes <= room;
+    };
     if (!fits(4)) {
         return Damaged("its character map lies outside the 'cmap' table");
     }

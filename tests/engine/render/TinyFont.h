@@ -34,8 +34,8 @@ struct TinyFont {
         for (const uint32_t v : {1u, 100u, 0u, 500u, 700u}) { // contours, bounding box
             Put16(glyph, v);
         }
-        Put16(glyph, 3); // the contour ends at point 3
-        Put16(glyph, 0); // no instructions
+        Put16(glyph, 3);                    // the contour ends at point 3
+        Put16(glyph, 0);                    // no instructions
         glyph.insert(glyph.end(), 4, 0x01); // on curve, coordinates as 16-bit deltas
         for (const int dx : {100, 400, 0, -400}) {
             Put16(glyph, static_cast<uint16_t>(dx));
@@ -63,7 +63,7 @@ struct TinyFont {
 
     std::vector<Bytes> Glyphs = {{}, Square(), Composite({1})};
     uint16_t UnitsPerEm = 1000;
-    int LongMetrics = -1; // -1: one per glyph
+    int LongMetrics = -1;                  // -1: one per glyph
     std::map<std::string, Bytes> Replaced; // tables to use as given instead of the built ones
     std::vector<std::string> Dropped;      // tables to leave out
 

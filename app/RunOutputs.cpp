@@ -37,14 +37,17 @@ struct Identity {
 
 Identity IdentityOf(const std::filesystem::path& path) {
     Identity identity;
+
     struct stat status {};
+
     if (::stat(path.c_str(), &status) == 0) {
         identity.Exists = true;
         identity.Device = status.st_dev;
         identity.Inode = status.st_ino;
     }
     std::error_code error;
-    identity.Resolved = std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
+    identity.Resolved =
+        std::filesystem::weakly_canonical(std::filesystem::absolute(path, error), error);
     if (error) {
         identity.Resolved.clear();
     }
@@ -53,6 +56,7 @@ Identity IdentityOf(const std::filesystem::path& path) {
 
 bool IsStream(const std::filesystem::path& path) {
     struct stat status {};
+
     return ::stat(path.c_str(), &status) == 0 && !S_ISREG(status.st_mode)
            && !S_ISDIR(status.st_mode);
 }
@@ -115,9 +119,9 @@ std::optional<OutputProblem> CheckOutputs(std::span<const OutputFile> outputs,
         const Identity identity = IdentityOf(output.Path);
         for (size_t i = 0; i < inputs.size(); ++i) {
             if (identity.SameAs(read[i])) {
-                return OutputProblem{EXIT_USAGE,
-                                     fmt::format("{}: '{}' is {}, which this run reads", output.Flag,
-                                                 output.Path.string(), inputs[i].What)};
+                return OutputProblem{EXIT_USAGE, fmt::format("{}: '{}' is {}, which this run reads",
+                                                             output.Flag, output.Path.string(),
+                                                             inputs[i].What)};
             }
         }
         for (const auto& [earlier, earlierIdentity] : seen) {

@@ -134,6 +134,7 @@ private:
     int _frames = 0;
     LiveObjects _beforeLoad;
     LiveObjects _afterLoad;
+    LiveObjects _afterWarmup;
     ResidentMemory _resident;
 };
 
@@ -311,6 +312,7 @@ void Run::SampleMemory(int frame) {
     if (frame + 1 == _resident.WarmupFrames) {
         _resident.AfterWarmupKb = ResidentKilobytes();
         _resident.MaxAfterWarmupKb = _resident.AfterWarmupKb;
+        _afterWarmup = CountLiveObjects(_loop.GetEntityWorld());
     } else if (frame + 1 > _resident.WarmupFrames && (frame + 1) % MEMORY_SAMPLE_FRAMES == 0) {
         _resident.MaxAfterWarmupKb = std::max(_resident.MaxAfterWarmupKb, ResidentKilobytes());
     }
@@ -329,6 +331,7 @@ std::optional<Failure> Run::WriteOutputs() {
                   undelivered);
     summary.BeforeLoad = _beforeLoad;
     summary.AfterLoad = _afterLoad;
+    summary.AfterWarmup = _afterWarmup;
     summary.LastFrame = CountLiveObjects(_loop.GetEntityWorld());
     summary.Resident = _resident;
     const std::string grains = FormatGrains(_loop.GetGrainStats().GetRows());

@@ -57,3 +57,25 @@ INSTANTIATE_TEST_SUITE_P(Table, PathsFollow, testing::ValuesIn(ENVIRONMENTS),
                          [](const auto& tested) { return std::string(tested.param.Name); });
 
 } // namespace
+
+namespace {
+
+// The test run itself: whatever a test saves lands in folders of this process, never in the
+// developer's own (see tests/OwnDataFolders.cpp).
+TEST(TestRun, SavesNothingIntoTheDevelopersFolders) {
+    const auto data = engine::Paths::PersistentDataFolder();
+    const auto cache = engine::Paths::TemporaryCacheFolder();
+    ASSERT_TRUE(data && cache);
+    const char* home = std::getenv("HOME");
+    for (const std::filesystem::path& folder : {*data, *cache}) {
+        SCOPED_TRACE(folder.string());
+        EXPECT_NE(folder.string().find("/run-"), std::string::npos);
+        if (home != nullptr && home[0] == '/') {
+            EXPECT_FALSE(folder.string().starts_with(std::string(home) + "/.local"));
+            EXPECT_FALSE(folder.string().starts_with(std::string(home) + "/.cache"));
+        }
+    }
+    EXPECT_NE(*data, *cache);
+}
+
+} // namespace

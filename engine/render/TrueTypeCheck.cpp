@@ -2,7 +2,9 @@
 
 #include "engine/core/Excerpt.h"
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <map>
 #include <optional>
 #include <string>
@@ -168,10 +170,77 @@ Result<std::vector<uint32_t>> ReadLocations(const Font& font) {
     return locations;
 }
 
+// [Glyphs]
+
+// Where a glyph's drawn points lie, in the rasteriser's own units: every one of them must fit the
+// 16-bit coordinates it stores them in.
+struct Extent {
+    bool Empty = true;
+    double MinX = 0.0;
+    double MinY = 0.0;
+    double MaxX = 0.0;
+    double MaxY = 0.0;
+
+    void Add(double x, double y) {
+        MinX = Empty ? x : std::min(MinX, x);
+        MaxX = Empty ? x : std::max(MaxX, x);
+        MinY = Empty ? y : std::min(MinY, y);
+        MaxY = Empty ? y : std::max(MaxY, y);
+        Empty = false;
+    }
+};
+
+// One part of a composite glyph and the matrix the rasteriser places it with:
+// x' = m (a x + c y + e), y' = n (b x + d y + f), m and n the lengths of (a, b) and (c, d).
+struct Part {
+    int Glyph = 0;
+    double A = 1.0;
+    double B = 0.0;
+    double C = 0.0;
+    double D = 1.0;
+    double E = 0.0;
+    double F = 0.0;
+};
+
+struct SimpleOutline {
+    uint64_t Points = 0; // the room the rasteriser sets aside
+    Extent Where;
+};
+
+// The coordinates of a simple glyph, decoded as the rasteriser decodes them: deltas summed, each
+// point then kept in 16 bits.
+Extent PointExtent(const Bytes& data, uint64_t at, const std::vector<uint8_t>& flags) {
+    std::vector<int16_t> xs(flags.size());
+    int32_t x = 0;
+    for (size_t i = 0; i < flags.size(); ++i) {
+        if ((flags[i] & 0x02) != 0) {
+            const int delta = data.U8(at++);
+            x += (flags[i] & 0x10) != 0 ? delta : -delta;
+        } else if ((flags[i] & 0x10) == 0) {
+            x += data.S16(at);
+            at += 2;
+        }
+        xs[i] = static_cast<int16_t>(x);
+    }
+    Extent extent;
+    int32_t y = 0;
+    for (size_t i = 0; i < flags.size(); ++i) {
+        if ((flags[i] & 0x04) != 0) {
+            const int delta = data.U8(at++);
+            y += (flags[i] & 0x20) != 0 ? delta : -delta;
+        } else if ((flags[i] & 0x20) == 0) {
+            y += data.S16(at);
+            at += 2;
+        }
+        extent.Add(xs[i], static_cast<int16_t>(y));
+    }
+    return extent;
+}
+
 // An outline of points: its contours, instructions, flags and coordinates must all fit in the
-// glyph's bytes. Returns the points the rasteriser sets aside room for.
-Result<uint64_t> CheckSimpleGlyph(const Bytes& data, uint64_t start, uint64_t length, int contours,
-                                  int glyph) {
+// glyph's bytes.
+Result<SimpleOutline> CheckSimpleGlyph(const Bytes& data, uint64_t start, uint64_t length,
+                                       int contours, int glyph) {
     const auto damaged = [glyph] {
         return Damaged(fmt::format("the outline of glyph {} runs past its end", glyph));
     };
@@ -181,76 +250,99 @@ Result<uint64_t> CheckSimpleGlyph(const Bytes& data, uint64_t start, uint64_t le
     }
     const uint64_t points = uint64_t{data.U16(start + at - 2)} + 1;
     at += 2 + data.U16(start + at);
-    uint64_t xBytes = 0;
-    uint64_t yBytes = 0;
-    uint8_t flags = 0;
+    std::vector<uint8_t> flags(points);
+    uint64_t coordinateBytes = 0;
     int repeats = 0;
     for (uint64_t i = 0; i < points; ++i) {
         if (repeats == 0) {
             if (at >= length) {
                 return damaged();
             }
-            flags = data.U8(start + at++);
-            if ((flags & REPEAT) != 0) {
+            flags[i] = data.U8(start + at++);
+            if ((flags[i] & REPEAT) != 0) {
                 if (at >= length) {
                     return damaged();
                 }
                 repeats = data.U8(start + at++);
             }
         } else {
+            flags[i] = flags[i - 1];
             --repeats;
         }
-        xBytes += (flags & 0x02) != 0 ? 1 : (flags & 0x10) != 0 ? 0 : 2;
-        yBytes += (flags & 0x04) != 0 ? 1 : (flags & 0x20) != 0 ? 0 : 2;
+        coordinateBytes += (flags[i] & 0x02) != 0 ? 1 : (flags[i] & 0x10) != 0 ? 0 : 2;
+        coordinateBytes += (flags[i] & 0x04) != 0 ? 1 : (flags[i] & 0x20) != 0 ? 0 : 2;
     }
-    if (at + xBytes + yBytes > length) {
+    if (at + coordinateBytes > length) {
         return damaged();
     }
-    return points + 2 * static_cast<uint64_t>(contours);
+    return SimpleOutline{points + 2 * static_cast<uint64_t>(contours),
+                         PointExtent(data, start + at, flags)};
+}
+
+double Fixed2Dot14(const Bytes& data, uint64_t at) {
+    return data.S16(at) / 16384.0;
 }
 
 // A glyph built from others: each part must be a real glyph placed by an offset (the rasteriser
 // cannot match points), and every part's fields must fit in the glyph's bytes.
-Result<std::vector<int>> ReadComponents(const Font& font, uint64_t start, uint64_t length,
-                                        int glyph) {
-    std::vector<int> parts;
+Result<std::vector<Part>> ReadComponents(const Font& font, uint64_t start, uint64_t length,
+                                         int glyph) {
+    const Bytes& data = font.Data;
+    std::vector<Part> parts;
     uint64_t at = 10;
     uint16_t flags = MORE_COMPONENTS;
     while ((flags & MORE_COMPONENTS) != 0) {
         if (at + 4 > length) {
             return Damaged(fmt::format("composite glyph {} runs past its end", glyph));
         }
-        flags = font.Data.U16(start + at);
-        const int part = font.Data.S16(start + at + 2);
+        flags = data.U16(start + at);
+        Part part;
+        part.Glyph = data.U16(start + at + 2);
         if ((flags & ARGS_ARE_XY_VALUES) == 0) {
             return Damaged(
                 fmt::format("composite glyph {} places a part by matching points", glyph));
         }
-        if (part < 0 || part >= font.GlyphCount) {
+        if (part.Glyph >= font.GlyphCount) {
             return Damaged(fmt::format("composite glyph {} names glyph {}, which it does not have",
-                                       glyph, part));
+                                       glyph, part.Glyph));
         }
-        at += 4 + ((flags & ARGS_ARE_WORDS) != 0 ? 4 : 2);
-        at += (flags & HAS_SCALE) != 0        ? 2
-              : (flags & HAS_XY_SCALE) != 0   ? 4
-              : (flags & HAS_TWO_BY_TWO) != 0 ? 8
-                                              : 0;
-        if (at > length) {
+        const bool words = (flags & ARGS_ARE_WORDS) != 0;
+        const uint64_t scaleBytes = (flags & HAS_SCALE) != 0        ? 2
+                                    : (flags & HAS_XY_SCALE) != 0   ? 4
+                                    : (flags & HAS_TWO_BY_TWO) != 0 ? 8
+                                                                    : 0;
+        at += 4;
+        if (at + (words ? 4 : 2) + scaleBytes > length) {
             return Damaged(fmt::format("composite glyph {} runs past its end", glyph));
         }
+        part.E = words ? data.S16(start + at) : static_cast<int8_t>(data.U8(start + at));
+        part.F = words ? data.S16(start + at + 2) : static_cast<int8_t>(data.U8(start + at + 1));
+        at += words ? 4 : 2;
+        if ((flags & HAS_SCALE) != 0) {
+            part.A = part.D = Fixed2Dot14(data, start + at);
+        } else if ((flags & HAS_XY_SCALE) != 0) {
+            part.A = Fixed2Dot14(data, start + at);
+            part.D = Fixed2Dot14(data, start + at + 2);
+        } else if ((flags & HAS_TWO_BY_TWO) != 0) {
+            part.A = Fixed2Dot14(data, start + at);
+            part.B = Fixed2Dot14(data, start + at + 2);
+            part.C = Fixed2Dot14(data, start + at + 4);
+            part.D = Fixed2Dot14(data, start + at + 6);
+        }
+        at += scaleBytes;
         parts.push_back(part);
     }
     return parts;
 }
 
 struct Outlines {
-    std::vector<uint64_t> OwnPoints;          // of a simple glyph, else 0
-    std::vector<std::vector<int>> Components; // of a composite glyph, else empty
+    std::vector<SimpleOutline> Own;            // of a simple glyph, else none
+    std::vector<std::vector<Part>> Components; // of a composite glyph, else empty
 };
 
 Result<Outlines> CheckGlyphs(const Font& font, const std::vector<uint32_t>& locations) {
     Outlines outlines;
-    outlines.OwnPoints.assign(static_cast<size_t>(font.GlyphCount), 0);
+    outlines.Own.resize(static_cast<size_t>(font.GlyphCount));
     outlines.Components.resize(static_cast<size_t>(font.GlyphCount));
     const uint32_t glyf = font.Get("glyf").Offset;
     for (int glyph = 0; glyph < font.GlyphCount; ++glyph) {
@@ -263,15 +355,21 @@ Result<Outlines> CheckGlyphs(const Font& font, const std::vector<uint32_t>& loca
         if (length < 10) {
             return Damaged(fmt::format("glyph {} is shorter than its header", glyph));
         }
+        // The rasteriser sizes the glyph's bitmap from this box: turned inside out, it clears a
+        // row of negative length (found by the font fuzzer).
+        if (font.Data.S16(start + 2) > font.Data.S16(start + 6)
+            || font.Data.S16(start + 4) > font.Data.S16(start + 8)) {
+            return Damaged(fmt::format("glyph {} has a bounding box turned inside out", glyph));
+        }
         const int contours = font.Data.S16(start);
         if (contours > 0) {
-            Result<uint64_t> points = CheckSimpleGlyph(font.Data, start, length, contours, glyph);
-            if (!points) {
-                return points.Error();
+            Result<SimpleOutline> own = CheckSimpleGlyph(font.Data, start, length, contours, glyph);
+            if (!own) {
+                return own.Error();
             }
-            outlines.OwnPoints[static_cast<size_t>(glyph)] = *points;
+            outlines.Own[static_cast<size_t>(glyph)] = *own;
         } else if (contours < 0) {
-            Result<std::vector<int>> parts = ReadComponents(font, start, length, glyph);
+            Result<std::vector<Part>> parts = ReadComponents(font, start, length, glyph);
             if (!parts) {
                 return parts.Error();
             }
@@ -281,11 +379,38 @@ Result<Outlines> CheckGlyphs(const Font& font, const std::vector<uint32_t>& loca
     return outlines;
 }
 
-// The rasteriser draws a composite by drawing its parts, recursively: a cycle would never end and
-// a deep or wide tree could need more points than memory holds. Each glyph's total is counted
-// once, walking the parts with an explicit stack.
+// Where a part's points land, as the rasteriser moves them (in single precision, then cut to a
+// whole number), or nothing when one lands beyond what its 16-bit coordinates hold.
+std::optional<Extent> Placed(const Extent& part, const Part& how) {
+    Extent placed;
+    if (part.Empty) {
+        return placed;
+    }
+    const double m = std::sqrt(how.A * how.A + how.B * how.B);
+    const double n = std::sqrt(how.C * how.C + how.D * how.D);
+    // A unit of slack: the rasteriser's float arithmetic may round a little either way.
+    constexpr double LOWEST = -32767.0;
+    constexpr double HIGHEST = 32766.0;
+    for (const double x : {part.MinX, part.MaxX}) {
+        for (const double y : {part.MinY, part.MaxY}) {
+            const double px = m * (how.A * x + how.C * y + how.E);
+            const double py = n * (how.B * x + how.D * y + how.F);
+            if (!(px >= LOWEST && px <= HIGHEST && py >= LOWEST && py <= HIGHEST)) {
+                return std::nullopt;
+            }
+            placed.Add(std::trunc(px), std::trunc(py));
+        }
+    }
+    return placed;
+}
+
+// [Composite trees]
+
+// The rasteriser draws a composite by drawing its parts, recursively: a cycle would never end, a
+// deep or wide tree could need more points than memory holds, and a part moved or scaled too far
+// lands beyond its coordinates. Each glyph is worked out once, walking the parts with a stack.
 Result<void> CheckCompositeTrees(const Outlines& outlines) {
-    const size_t count = outlines.OwnPoints.size();
+    const size_t count = outlines.Own.size();
     enum class State : uint8_t {
         New,
         Open,
@@ -293,6 +418,7 @@ Result<void> CheckCompositeTrees(const Outlines& outlines) {
     };
     std::vector<State> state(count, State::New);
     std::vector<uint64_t> total(count, 0);
+    std::vector<Extent> extent(count);
     for (size_t root = 0; root < count; ++root) {
         if (state[root] != State::New) {
             continue;
@@ -301,9 +427,9 @@ Result<void> CheckCompositeTrees(const Outlines& outlines) {
         state[root] = State::Open;
         while (!stack.empty()) {
             auto& [glyph, next] = stack.back();
-            const std::vector<int>& parts = outlines.Components[glyph];
+            const std::vector<Part>& parts = outlines.Components[glyph];
             if (next < parts.size()) {
-                const auto part = static_cast<size_t>(parts[next++]);
+                const auto part = static_cast<size_t>(parts[next++].Glyph);
                 if (state[part] == State::Open) {
                     return Damaged(fmt::format("composite glyph {} contains itself", part));
                 }
@@ -317,21 +443,36 @@ Result<void> CheckCompositeTrees(const Outlines& outlines) {
                 }
                 continue;
             }
-            uint64_t points = outlines.OwnPoints[glyph];
-            for (const int part : parts) {
-                points += total[static_cast<size_t>(part)];
+            uint64_t points = outlines.Own[glyph].Points;
+            Extent where = outlines.Own[glyph].Where;
+            for (const Part& part : parts) {
+                const auto index = static_cast<size_t>(part.Glyph);
+                points += total[index];
                 if (points > MAX_GLYPH_POINTS) {
                     return Damaged(fmt::format("glyph {} expands to more than {} points", glyph,
                                                MAX_GLYPH_POINTS));
                 }
+                const std::optional<Extent> placed = Placed(extent[index], part);
+                if (!placed) {
+                    return Damaged(fmt::format("composite glyph {} places glyph {} beyond the "
+                                               "coordinates an outline can hold",
+                                               glyph, part.Glyph));
+                }
+                if (!placed->Empty) {
+                    where.Add(placed->MinX, placed->MinY);
+                    where.Add(placed->MaxX, placed->MaxY);
+                }
             }
             total[glyph] = points;
+            extent[glyph] = where;
             state[glyph] = State::Done;
             stack.pop_back();
         }
     }
     return Ok();
 }
+
+// [Character map]
 
 // Format 4, segments of code points. The lookup binary-searches with the search fields the file
 // gives, so they must be the ones its segment count implies; a segment that reads its glyph ids

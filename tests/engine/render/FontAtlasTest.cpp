@@ -255,6 +255,13 @@ const BadFont BAD_FONTS[] = {
          return tiny.Build();
      },
      "a damaged or unsupported font file: the outline of glyph 1 runs past its end"},
+    {"GlyphBoxInsideOut",
+     [] {
+         TinyFont tiny;
+         TinyFont::Set16(tiny.Glyphs[1], 2, 900); // xMin past xMax
+         return tiny.Build();
+     },
+     "a damaged or unsupported font file: glyph 1 has a bounding box turned inside out"},
     {"CompositeContainsItself",
      [] {
          TinyFont tiny;
@@ -278,14 +285,26 @@ const BadFont BAD_FONTS[] = {
      },
      "a damaged or unsupported font file: composite glyph 2 names glyph 7, which it does not "
      "have"},
-    {"CompositeOfANegativeGlyph",
+    {"CompositeOfTheLastGlyphId",
      [] {
          TinyFont tiny;
-         tiny.Glyphs[2] = TinyFont::Composite({-2});
+         tiny.Glyphs[2] = TinyFont::Composite({0xFFFF});
          return tiny.Build();
      },
-     "a damaged or unsupported font file: composite glyph 2 names glyph -2, which it does not "
+     "a damaged or unsupported font file: composite glyph 2 names glyph 65535, which it does not "
      "have"},
+    {"CompositeMovedPastTheCoordinates",
+     [] {
+         // The square, moved 32,500 units right: its right edge lands past 32,767 (found by the
+         // font fuzzer: the rasteriser's conversion back to 16 bits was undefined).
+         TinyFont tiny;
+         TinyFont::Bytes composite = TinyFont::Composite({1});
+         TinyFont::Set16(composite, 14, 32500);
+         tiny.Glyphs[2] = composite;
+         return tiny.Build();
+     },
+     "a damaged or unsupported font file: composite glyph 2 places glyph 1 beyond the coordinates "
+     "an outline can hold"},
     {"CompositeMatchingPoints",
      [] {
          TinyFont tiny;

@@ -275,6 +275,24 @@ Result<SimpleOutline> CheckSimpleGlyph(const Bytes& data, uint64_t start, uint64
     if (at + coordinateBytes > length) {
         return damaged();
     }
+    // Walking the contours as the rasteriser does: where one starts off the curve it reads the
+    // point after it, which must exist (found by the font fuzzer).
+    uint64_t nextStart = 0;
+    for (uint64_t i = 0, contour = 0; i < points && contour < static_cast<uint64_t>(contours);
+         ++i) {
+        if (i != nextStart) {
+            continue;
+        }
+        if ((flags[i] & 0x01) == 0) {
+            if (i + 1 >= points) {
+                return Damaged(fmt::format("the outline of glyph {} ends on a contour that starts "
+                                           "off the curve",
+                                           glyph));
+            }
+            i += (flags[i + 1] & 0x01) != 0 ? 1 : 0;
+        }
+        nextStart = 1 + uint64_t{data.U16(start + 10 + 2 * contour++)};
+    }
     return SimpleOutline{points + 2 * static_cast<uint64_t>(contours),
                          PointExtent(data, start + at, flags)};
 }

@@ -248,6 +248,20 @@ const BadFont BAD_FONTS[] = {
          return tiny.Build();
      },
      "a damaged or unsupported font file: the outline of glyph 1 runs past its end"},
+    {"LastContourStartsOffTheCurve",
+     [] {
+         // Two contours, the second only point 3, off the curve: the rasteriser reads the point
+         // after it, past the outline (found by the font fuzzer).
+         TinyFont tiny;
+         TinyFont::Bytes square = TinyFont::Square();
+         TinyFont::Set16(square, 0, 2);
+         square.insert(square.begin() + 10, {0, 2}); // contour 1 ends at point 2, contour 2 at 3
+         square[10 + 4 + 2 + 3] = 0x00;              // point 3's flags: off the curve
+         tiny.Glyphs[1] = square;
+         return tiny.Build();
+     },
+     "a damaged or unsupported font file: the outline of glyph 1 ends on a contour that starts off "
+     "the curve"},
     {"OutlineWithHugeInstructions",
      [] {
          TinyFont tiny;

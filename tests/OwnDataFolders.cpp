@@ -28,8 +28,8 @@ public:
         ASSERT_NE(::mkdtemp(folder.data()), nullptr) << "cannot make a folder in " << parent;
         _folder = folder;
         ::setenv(RUN_FOLDER, folder.c_str(), 1);
-        for (const auto& [variable, name] : {std::pair{"XDG_DATA_HOME", "data"},
-                                             std::pair{"XDG_CACHE_HOME", "cache"}}) {
+        for (const auto& [variable, name] :
+             {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"}}) {
             std::filesystem::create_directory(_folder / name);
             ::setenv(variable, (_folder / name).c_str(), 1);
         }

@@ -7,9 +7,13 @@
 #include "engine/render/CanvasDrawing.h"
 #include "engine/render/Image.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <spawn.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <fstream>
 #include <functional>
@@ -349,6 +353,63 @@ TEST(Program, InputScriptMustBeABoundedPlainFile) {
         EXPECT_EQ(outcome.Code, app::EXIT_DATA);
         EXPECT_EQ(outcome.Err, "sandpaper: --input: " + reason + "\n");
     }
+}
+
+// Runs the built game as its own process with exactly this environment, its output into log;
+// the exit code, or -1 when it could not run.
+int RunGameProcess(std::vector<std::string> arguments, std::vector<std::string> environment,
+                   const std::filesystem::path& log) {
+    arguments.insert(arguments.begin(), SANDPAPER_GAME);
+    const auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> all;
+        for (std::string& text : strings) {
+            all.push_back(text.data());
+        }
+        all.push_back(nullptr);
+        return all;
+    };
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<char*> argv = pointers(arguments);
+    std::vector<char*> envp = pointers(environment);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// Without HOME there is no folder of the player's own: the run says so, plays, and writes
+// nothing into the temporary folder that every user of the machine shares.
+TEST(Program, WithoutHomeTheRunSaysItSavesNothing) {
+    const TestFolder folder;
+    const auto script = folder / "pause.txt";
+    ASSERT_TRUE(engine::WriteFile(script, std::string_view("2 pause\n4 resume\n")));
+    std::filesystem::create_directory(folder / "tmp");
+    std::vector<std::string> environment = {"TMPDIR=" + (folder / "tmp").string()};
+    for (const char* variable : {"PATH", "LD_LIBRARY_PATH"}) {
+        if (const char* value = std::getenv(variable)) {
+            environment.push_back(std::string(variable) + "=" + value);
+        }
+    }
+
+    const int code = RunGameProcess({"--headless", "--no-render", "--assets", Assets(), "--frames",
+                                     "6", "--input", script.string()},
+                                    environment, folder / "game.log");
+
+    const std::string log = *engine::ReadFileText(folder / "game.log");
+    ASSERT_EQ(code, app::EXIT_OK) << log;
+    EXPECT_NE(log.find("preferences are kept for this run only: there is no folder for saved "
+                       "data (neither XDG_DATA_HOME nor HOME names an absolute folder)"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "tmp"));
 }
 
 // A font file among the assets, cut short as a broken download leaves it: the game says so once

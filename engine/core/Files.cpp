@@ -172,10 +172,12 @@ struct Temporary {
 // made. O_EXCL refuses any name that exists, a link included, so nothing planted there is opened.
 std::variant<Temporary, int> CreateTemporaryBeside(const std::filesystem::path& path) {
     const std::filesystem::path folder = path.has_parent_path() ? path.parent_path() : ".";
+    // Cut, so that the longest name a file may have still leaves room for the suffix.
+    const std::string name = path.filename().string().substr(0, 200);
     int error = EEXIST;
     for (int attempt = 0; attempt < TEMPORARY_NAME_ATTEMPTS && error == EEXIST; ++attempt) {
         const std::filesystem::path temporary =
-            folder / fmt::format(".{}.{}.tmp", path.filename().string(), RandomSuffix());
+            folder / fmt::format(".{}.{}.tmp", name, RandomSuffix());
         const int fd =
             ::open(temporary.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
         if (fd >= 0) {

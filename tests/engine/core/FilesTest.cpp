@@ -47,6 +47,13 @@ TEST(Files, AtomicWriteReplacesContent) {
     EXPECT_EQ(NamesIn(folder.Path()), std::vector<std::string>{"state.txt"});
 }
 
+TEST(Files, AtomicWriteTakesTheLongestFileName) {
+    const TestFolder folder;
+    const auto path = folder / std::string(255, 'n');
+    ASSERT_TRUE(engine::WriteFileAtomically(path, "fits"));
+    EXPECT_EQ(*engine::ReadFileText(path), "fits");
+}
+
 TEST(Files, FailedAtomicWriteKeepsTheOldFile) {
     const TestFolder folder;
     const auto path = folder / "state.txt";

@@ -3,6 +3,7 @@
 #include <CLI/CLI.hpp>
 #include <fmt/format.h>
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -173,6 +174,15 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         return result;
     } catch (const CLI::ParseError& error) {
         return UsageError(DescribeParseError(error));
+    }
+    // An empty value is a mistake in whatever wrote the command (`--frames ''`), never a way of
+    // asking for the default.
+    for (const CLI::Option* option : cli.get_options()) {
+        const std::vector<std::string>& given = option->results();
+        if (option->get_type_size() > 0
+            && std::any_of(given.begin(), given.end(), [](const auto& v) { return v.empty(); })) {
+            return UsageError(fmt::format("{}: the value is empty", option->get_name()));
+        }
     }
     if (std::optional<std::string> error = Convert(raw, options)) {
         return UsageError(*error);

@@ -1,5 +1,7 @@
 #include "app/InputScript.h"
 
+#include "engine/core/Excerpt.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cmath>
@@ -23,6 +25,7 @@ constexpr float MAX_COORDINATE = 1.0e6f;
 constexpr size_t MAX_EVENTS = 1'000'000;
 // Where a bare `up` lifts the finger until the script is sorted: then it is where the pointer is.
 constexpr glm::vec2 UNPLACED{std::numeric_limits<float>::quiet_NaN()};
+constexpr size_t MAX_NAME_LENGTH = 64; // of a key or a UI element
 
 std::vector<std::string_view> SplitFields(std::string_view line) {
     std::vector<std::string_view> fields;
@@ -68,7 +71,7 @@ public:
     Result<std::vector<ScriptEvent>> Parse() {
         const std::optional<int> frame = ParseWhole(_fields[0]);
         if (!frame || *frame < 0) {
-            return Fail("frame '{}' is not a number", _fields[0]);
+            return Fail("frame '{}' is not a number", engine::Excerpt(_fields[0]));
         }
         if (*frame > MAX_FRAME) {
             return Fail("frame {} is past the last frame a script may name ({})", *frame,
@@ -103,7 +106,7 @@ public:
         if (event == "safearea") {
             return SafeArea();
         }
-        return Fail("unknown event '{}'", event);
+        return Fail("unknown event '{}'", engine::Excerpt(event));
     }
 
 private:
@@ -134,7 +137,7 @@ private:
         for (const std::string_view argument : *arguments) {
             const std::optional<float> value = ParseCoordinate(argument);
             if (!value) {
-                return Fail("'{}' is not a pixel coordinate", argument);
+                return Fail("'{}' is not a pixel coordinate", engine::Excerpt(argument));
             }
             values.push_back(*value);
         }
@@ -197,6 +200,13 @@ private:
             return name.Error();
         }
         const std::string text((*name)[0]);
+        // Names are echoed wherever a press is reported: short and plain, or refused here.
+        if (text.size() > MAX_NAME_LENGTH || std::any_of(text.begin(), text.end(), [](char c) {
+                return static_cast<unsigned char>(c) < 0x20 || c == 0x7F;
+            })) {
+            return Fail("a NAME has at most {} characters and no control characters, got '{}'",
+                        MAX_NAME_LENGTH, engine::Excerpt(text));
+        }
         if (event == "key") {
             return std::vector<ScriptEvent>{{_frame, engine::KeyEvent{text}}};
         }
@@ -210,7 +220,7 @@ private:
         }
         const std::string_view value = (*state)[0];
         if (value != "on" && value != "off") {
-            return Fail("'focus' needs on or off, got '{}'", value);
+            return Fail("'focus' needs on or off, got '{}'", engine::Excerpt(value));
         }
         const auto focus = value == "on" ? engine::AppState::Focused : engine::AppState::Unfocused;
         return std::vector<ScriptEvent>{{_frame, engine::AppEvent{focus}}};

@@ -3,6 +3,7 @@
 #include "engine/input/InputEvent.h"
 #include "velmora/core/Result.h"
 
+#include <cstdint>
 #include <string_view>
 #include <vector>
 
@@ -24,6 +25,10 @@ struct InputScript {
     /// How many events are due at or after this frame (never delivered by a shorter run).
     int CountFrom(int frame) const;
 };
+
+/// The largest script file read: room for a million one-event lines with comments, and a bound
+/// on what a script named by mistake (a log, a device) can make the game read.
+constexpr uint64_t MAX_INPUT_SCRIPT_BYTES = uint64_t{64} << 20;
 
 /// Parses a script: one event per line, fields separated by spaces, `#` starts a comment.
 ///   FRAME down X Y | FRAME move X Y | FRAME up | FRAME drag X0 Y0 X1 Y1 FRAMES

@@ -4,6 +4,7 @@
 #include "app/GameLoop.h"
 #include "app/InputScript.h"
 #include "app/LiveObjects.h"
+#include "app/RunOutputs.h"
 #include "app/RunReport.h"
 #include "engine/android/AndroidStandIns.h"
 #include "engine/android/JavaBridge.h"
@@ -27,6 +28,7 @@
 #include "game/state/StageLoader.h"
 
 #include <fmt/format.h>
+#include <fmt/ranges.h>
 
 #include <algorithm>
 #include <limits>
@@ -65,19 +67,21 @@ struct Failure {
     std::string Message;
 };
 
-std::optional<Failure> WriteOutput(const std::filesystem::path& path, const std::string& text,
-                                   std::ostream& out, const char* flag) {
+// Writes one output where it was asked for; the failure names the flag.
+std::optional<std::string> WriteOutput(const std::filesystem::path& path,
+                                       std::span<const uint8_t> bytes, std::ostream& out,
+                                       const char* flag) {
     if (path.empty()) {
         return std::nullopt;
     }
-    if (path == "-") {
-        out << text;
-        return std::nullopt;
-    }
-    if (auto written = engine::WriteFile(path, text); !written) {
-        return Failure{EXIT_DATA, fmt::format("{}: {}", flag, written.Error().Message)};
+    if (Result<void> written = WriteOutputFile(path, bytes, out); !written) {
+        return fmt::format("{}: {}", flag, written.Error().Message);
     }
     return std::nullopt;
+}
+
+std::span<const uint8_t> AsBytes(const std::string& text) {
+    return {reinterpret_cast<const uint8_t*>(text.data()), text.size()};
 }
 
 RunSummary Summarize(const Options& options, const GameLoop& loop, int frames, int delivered,
@@ -133,6 +137,7 @@ private:
     int _frames = 0;
     LiveObjects _beforeLoad;
     LiveObjects _afterLoad;
+    LiveObjects _afterWarmup;
     ResidentMemory _resident;
 };
 
@@ -164,7 +169,8 @@ std::optional<Failure> Run::Prepare() {
                                                *_options.Stage, stageCount - 1)};
     }
     if (!_options.Input.empty()) {
-        Result<std::string> text = engine::ReadFileText(_options.Input);
+        Result<std::string> text =
+            engine::ReadPlainFileText(_options.Input, MAX_INPUT_SCRIPT_BYTES);
         if (!text) {
             return Failure{EXIT_DATA, fmt::format("--input: {}", text.Error().Message)};
         }
@@ -173,6 +179,16 @@ std::optional<Failure> Run::Prepare() {
             return Failure{EXIT_DATA, script.Error().Message};
         }
         _script = std::move(*script);
+    }
+    // Before the first frame: a run never plays for minutes only to find it cannot write.
+    const OutputFile outputs[] = {{"--report", _options.Report},
+                                  {"--timings", _options.Timings},
+                                  {"--screenshot", _options.Screenshot},
+                                  {"--grains", _options.Grains}};
+    const std::vector<InputFile> inputs =
+        RunInputs(stagesFolder, engine::CanvasDrawing::FindDefaultFontFile(), _options.Input);
+    if (std::optional<OutputProblem> problem = CheckOutputs(outputs, inputs)) {
+        return Failure{problem->Code, problem->Message};
     }
     return std::nullopt;
 }
@@ -235,9 +251,9 @@ std::optional<Failure> Run::PlayFrames() {
     engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
     // On a desktop the Java stand-ins play the phone: declare the cache folder as the app's
     // file-provider root, as the app's manifest does on a phone.
-    if (engine::JavaBridge::IsAvailable()) {
-        if (auto declared = engine::AndroidStandIns::AddFileProviderRoot(
-                "cache", engine::Paths::TemporaryCacheFolder());
+    if (const auto cache = engine::Paths::TemporaryCacheFolder();
+        cache && engine::JavaBridge::IsAvailable()) {
+        if (auto declared = engine::AndroidStandIns::AddFileProviderRoot("cache", *cache);
             !declared) {
             engine::LogWarning("Share", "{}", declared.Error().Message);
         }
@@ -316,6 +332,7 @@ void Run::SampleMemory(int frame) {
     if (frame + 1 == _resident.WarmupFrames) {
         _resident.AfterWarmupKb = ResidentKilobytes();
         _resident.MaxAfterWarmupKb = _resident.AfterWarmupKb;
+        _afterWarmup = CountLiveObjects(_loop.GetEntityWorld());
     } else if (frame + 1 > _resident.WarmupFrames && (frame + 1) % MEMORY_SAMPLE_FRAMES == 0) {
         _resident.MaxAfterWarmupKb = std::max(_resident.MaxAfterWarmupKb, ResidentKilobytes());
     }
@@ -335,6 +352,7 @@ std::optional<Failure> Run::WriteOutputs() {
                   undelivered);
     summary.BeforeLoad = _beforeLoad;
     summary.AfterLoad = _afterLoad;
+    summary.AfterWarmup = _afterWarmup;
     summary.LastFrame = CountLiveObjects(_loop.GetEntityWorld());
     summary.Resident = _resident;
     const std::string grains = FormatGrains(_loop.GetGrainStats().GetRows());
@@ -351,19 +369,25 @@ std::optional<Failure> Run::WriteOutputs() {
     summary.AfterClose = CountLiveObjects(nullptr);
 
     const std::vector<FrameSample>& samples = _loop.GetSamples();
-    if (auto failure =
-            WriteOutput(_options.Report, FormatReport(summary, samples), _out, "--report")) {
-        return failure;
-    }
-    if (auto failure = WriteOutput(_options.Timings, FormatTimings(samples), _out, "--timings")) {
-        return failure;
-    }
-    if (screen) {
-        if (Result<void> written = engine::WritePng(_options.Screenshot, *screen); !written) {
-            return Failure{EXIT_DATA, fmt::format("--screenshot: {}", written.Error().Message)};
+    // Every output is tried, whichever failed before it: one full disk costs no other file.
+    std::vector<std::string> failures;
+    const auto keep = [&failures](std::optional<std::string> failure) {
+        if (failure) {
+            failures.push_back(std::move(*failure));
         }
+    };
+    keep(WriteOutput(_options.Report, AsBytes(FormatReport(summary, samples)), _out, "--report"));
+    keep(WriteOutput(_options.Timings, AsBytes(FormatTimings(samples)), _out, "--timings"));
+    if (screen) {
+        Result<std::vector<uint8_t>> png = engine::EncodePng(*screen);
+        keep(png ? WriteOutput(_options.Screenshot, *png, _out, "--screenshot")
+                 : fmt::format("--screenshot: {}", png.Error().Message));
     }
-    return WriteOutput(_options.Grains, grains, _out, "--grains");
+    keep(WriteOutput(_options.Grains, AsBytes(grains), _out, "--grains"));
+    if (failures.empty()) {
+        return std::nullopt;
+    }
+    return Failure{EXIT_DATA, fmt::format("{}", fmt::join(failures, "\nsandpaper: "))};
 }
 
 std::optional<Failure> Run::Execute() {

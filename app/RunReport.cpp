@@ -66,6 +66,7 @@ std::string FormatReport(const RunSummary& summary, const std::vector<FrameSampl
         {"live_objects",
          {{"before_load", Describe(summary.BeforeLoad)},
           {"after_load", Describe(summary.AfterLoad)},
+          {"after_warmup", Describe(summary.AfterWarmup)},
           {"last_frame", Describe(summary.LastFrame)},
           {"after_close", Describe(summary.AfterClose)}}},
         {"resident_kb",

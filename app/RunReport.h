@@ -48,6 +48,7 @@ struct RunSummary {
     int EventsUndelivered = 0; // due after the last frame, or named what nothing answered to
     LiveObjects BeforeLoad;    // before the scene loaded
     LiveObjects AfterLoad;     // after it loaded, before its first frame
+    LiveObjects AfterWarmup;   // at the end of the warm-up: long play must not grow past it
     LiveObjects LastFrame;     // after the last frame
     LiveObjects AfterClose;    // once the scene closed again: a leak shows against BeforeLoad
     ResidentMemory Resident;

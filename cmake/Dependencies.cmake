@@ -8,3 +8,14 @@ find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(Threads REQUIRED)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
+
+# The image and font decoders, as sandpaper_stb. The fuzz build compiles them from Debian's headers
+# with its instrumentation and sanitizers, so the fuzzers see inside them; every other build links
+# Debian's library.
+if(SANDPAPER_FUZZ)
+    add_library(sandpaper_stb STATIC ${PROJECT_SOURCE_DIR}/fuzz/StbImplementation.cpp)
+    target_include_directories(sandpaper_stb SYSTEM PUBLIC ${STB_INCLUDE_DIRS})
+else()
+    add_library(sandpaper_stb INTERFACE)
+    target_link_libraries(sandpaper_stb INTERFACE PkgConfig::STB)
+endif()

@@ -34,7 +34,8 @@ function(sandpaper_test name)
     cmake_parse_arguments(ARG "" "" "SOURCES;LINKS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     sandpaper_target(${name})
-    target_link_libraries(${name} PRIVATE ${ARG_LINKS} GTest::gtest GTest::gmock GTest::gtest_main)
+    target_link_libraries(${name} PRIVATE ${ARG_LINKS} own_data_folders GTest::gtest GTest::gmock
+                                          GTest::gtest_main)
     target_compile_definitions(${name} PRIVATE
         SANDPAPER_SOURCE_DIR="${PROJECT_SOURCE_DIR}"
         SANDPAPER_BINARY_DIR="${PROJECT_BINARY_DIR}")

@@ -21,7 +21,10 @@ struct Target {
 
 const Target TARGETS[] = {
     {"stage_json", &fuzz::StageJson},
+    {"stages_list", &fuzz::StagesList},
     {"stage_png", &fuzz::StagePng},
+    {"font", &fuzz::Font},
+    {"preferences_file", &fuzz::PreferencesFile},
     {"input_script", &fuzz::InputScript},
     {"command_line", &fuzz::CommandLine},
 };

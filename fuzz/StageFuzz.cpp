@@ -3,6 +3,7 @@
 #include "game/state/StageLoader.h"
 
 #include <stb_image.h>
+#include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -25,15 +26,40 @@ constexpr uint8_t GOOD_MASK[] = {
 
 constexpr std::string_view STAGE_LIST = R"({"stages": ["fuzzed.json"]})";
 
-// One folder per process, made on first use and rewritten by every input.
+// A stage file that loads, for the stage-list target.
+constexpr std::string_view GOOD_STAGE =
+    R"({"name": "Good", "Width": 4, "Height": 4, "Colors": [[1, 0, 0, 1], [0, 1, 0, 1],)"
+    R"( [0, 0, 1, 1], [1, 1, 1, 1]], "mask": "mask.png"})";
+
+// One folder per process, made on first use, rewritten by every input and removed when the
+// process ends, so a fuzz run leaves nothing in the temporary folder.
+class ScratchFolder {
+public:
+    ScratchFolder() {
+        std::string folder =
+            (std::filesystem::temp_directory_path() / "sandpaper-fuzz-XXXXXX").string();
+        if (::mkdtemp(folder.data()) != nullptr) {
+            _path = folder;
+        }
+    }
+
+    ~ScratchFolder() {
+        std::error_code ignored;
+        std::filesystem::remove_all(_path, ignored);
+    }
+
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+
+    const std::filesystem::path& Path() const { return _path; }
+
+private:
+    std::filesystem::path _path;
+};
+
 const std::filesystem::path& Folder() {
-    static const std::filesystem::path folder = [] {
-        std::filesystem::path made =
-            std::filesystem::temp_directory_path() / ("sandpaper-fuzz-" + std::to_string(getpid()));
-        std::filesystem::create_directories(made);
-        return made;
-    }();
-    return folder;
+    static const ScratchFolder folder;
+    return folder.Path();
 }
 
 void LoadAndForget() {
@@ -50,6 +76,15 @@ int StageJson(const uint8_t* data, size_t size) {
     (void)engine::WriteFile(folder / "stages.json", STAGE_LIST);
     (void)engine::WriteFile(folder / "mask.png", std::span<const uint8_t>(GOOD_MASK));
     (void)engine::WriteFile(folder / "fuzzed.json", std::span<const uint8_t>(data, size));
+    LoadAndForget();
+    return 0;
+}
+
+int StagesList(const uint8_t* data, size_t size) {
+    const std::filesystem::path& folder = Folder();
+    (void)engine::WriteFile(folder / "stages.json", std::span<const uint8_t>(data, size));
+    (void)engine::WriteFile(folder / "fuzzed.json", GOOD_STAGE);
+    (void)engine::WriteFile(folder / "mask.png", std::span<const uint8_t>(GOOD_MASK));
     LoadAndForget();
     return 0;
 }

@@ -4,6 +4,7 @@
 #include "engine/android/JavaBackend.h"
 #include "engine/android/JniOverloads.h"
 #include "engine/android/JniSupport.h"
+#include "engine/core/Excerpt.h"
 
 #include <dlfcn.h>
 #include <fmt/format.h>
@@ -95,8 +96,11 @@ Result<Value> Invoke(JNIEnv* env, jobject target, bool isStatic, jmethodID id, c
 Result<jfieldID> FindStaticField(JNIEnv* env, const ClassRef& javaClass, std::string_view field,
                                  Kind kind, std::string_view context) {
     const auto target = static_cast<jclass>(javaClass.Class);
-    jobject reflected =
-        env->CallObjectMethod(target, GetMachine()->GetField, NewJavaString(env, field));
+    Result<jstring> name = NewJavaString(env, field, context);
+    if (!name) {
+        return name.Error();
+    }
+    jobject reflected = env->CallObjectMethod(target, GetMachine()->GetField, *name);
     if (std::optional<Error> thrown = TakeException(env, context)) {
         return Error("{} has no public field {} ({})", javaClass.Name, field, thrown->Message);
     }
@@ -197,10 +201,13 @@ Result<ClassRef> FindClass(std::string_view name) {
         return NoThreadEnv();
     }
     const LocalFrame frame(env);
-    const std::string context = fmt::format("finding Java class {}", name);
-    jobject found =
-        env->CallStaticObjectMethod(GetMachine()->ClassClass, GetMachine()->ForName,
-                                    NewJavaString(env, name), JNI_TRUE, GetMachine()->Loader);
+    const std::string context = fmt::format("finding Java class {}", Excerpt(name, 200));
+    Result<jstring> javaName = NewJavaString(env, name, context);
+    if (!javaName) {
+        return javaName.Error();
+    }
+    jobject found = env->CallStaticObjectMethod(GetMachine()->ClassClass, GetMachine()->ForName,
+                                                *javaName, JNI_TRUE, GetMachine()->Loader);
     if (std::optional<Error> thrown = TakeException(env, context)) {
         return *thrown;
     }
@@ -229,9 +236,12 @@ Result<Reference> NewObject(const ClassRef& javaClass, std::span<const JavaArg> 
     if (!constructor) {
         return constructor.Error();
     }
-    const std::vector<jvalue> values = ToJValues(env, args);
+    const Result<std::vector<jvalue>> values = ToJValues(env, args, context);
+    if (!values) {
+        return values.Error();
+    }
     jobject made =
-        env->NewObjectA(target, env->FromReflectedMethod(constructor->Member), values.data());
+        env->NewObjectA(target, env->FromReflectedMethod(constructor->Member), values->data());
     if (std::optional<Error> thrown = TakeException(env, context)) {
         return *thrown;
     }
@@ -258,11 +268,14 @@ Result<Value> Call(Reference target, bool isStatic, std::string_view method,
         return Error("{} returns {}, not {}", Signature(env, context, resolved->Parameters),
                      ClassName(env, returnType), KindName(returns));
     }
-    const std::vector<jvalue> values = ToJValues(env, args);
+    const Result<std::vector<jvalue>> values = ToJValues(env, args, context);
+    if (!values) {
+        return values.Error();
+    }
     const bool dropsObject =
         returns == Kind::Void && env->IsSameObject(returnType, GetMachine()->VoidType) != JNI_TRUE;
     Result<Value> result = Invoke(env, object, isStatic, env->FromReflectedMethod(resolved->Member),
-                                  values.data(), dropsObject ? Kind::Object : returns, context);
+                                  values->data(), dropsObject ? Kind::Object : returns, context);
     if (dropsObject && result) {
         Release(std::get<Reference>(*result));
         return Value();

@@ -229,7 +229,8 @@ Result<Candidate> Resolve(JNIEnv* env, jclass javaClass, std::string_view contex
 }
 
 // Java values for the arguments; strings become local java.lang.String objects of the frame.
-std::vector<jvalue> ToJValues(JNIEnv* env, std::span<const JavaArg> args) {
+Result<std::vector<jvalue>> ToJValues(JNIEnv* env, std::span<const JavaArg> args,
+                                      std::string_view context) {
     std::vector<jvalue> values(args.size());
     for (size_t i = 0; i < args.size(); ++i) {
         const JavaArg::Value& value = args[i].Get();
@@ -245,7 +246,11 @@ std::vector<jvalue> ToJValues(JNIEnv* env, std::span<const JavaArg> args) {
         } else if (const auto* d = std::get_if<double>(&value)) {
             out.d = *d;
         } else if (const auto* s = std::get_if<std::string>(&value)) {
-            out.l = NewJavaString(env, *s);
+            Result<jstring> text = NewJavaString(env, *s, context);
+            if (!text) {
+                return text.Error();
+            }
+            out.l = *text;
         } else if (const auto* o = std::get_if<JavaArg::ObjectRef>(&value)) {
             out.l = static_cast<jobject>(o->Reference);
         } else {

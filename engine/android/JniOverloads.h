@@ -41,6 +41,8 @@ Result<Candidate> Resolve(JNIEnv* env, jclass javaClass, std::string_view contex
                           std::string_view name, bool isStatic, std::span<const JavaArg> args);
 
 /// Java values for the arguments; strings become local java.lang.String objects of the frame.
-std::vector<jvalue> ToJValues(JNIEnv* env, std::span<const JavaArg> args);
+/// Fails, naming the call, when Java cannot make one of the strings.
+Result<std::vector<jvalue>> ToJValues(JNIEnv* env, std::span<const JavaArg> args,
+                                      std::string_view context);
 
 } // namespace engine::java_backend

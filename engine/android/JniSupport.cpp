@@ -1,5 +1,6 @@
 #include "engine/android/JniSupport.h"
 
+#include <limits>
 #include <memory>
 #include <utility>
 
@@ -250,10 +251,23 @@ std::string ToUtf8(std::u16string_view text) {
 
 // A local java.lang.String (JNI's NewStringUTF takes modified UTF-8, which differs for NUL and
 // for characters outside the basic plane, so the bridge converts itself).
-jstring NewJavaString(JNIEnv* env, std::string_view text) {
+Result<jstring> NewJavaString(JNIEnv* env, std::string_view text, std::string_view context) {
     const std::u16string units = ToUtf16(text);
-    return env->NewString(reinterpret_cast<const jchar*>(units.data()),
-                          static_cast<jsize>(units.size()));
+    if (units.size() > static_cast<size_t>(std::numeric_limits<jsize>::max())) {
+        return Error("{}: a text of {} characters is longer than a Java string can be", context,
+                     units.size());
+    }
+    jstring made = env->NewString(reinterpret_cast<const jchar*>(units.data()),
+                                  static_cast<jsize>(units.size()));
+    const std::string making =
+        fmt::format("{}: making a Java string of {} characters", context, units.size());
+    if (std::optional<Error> thrown = TakeException(env, making)) {
+        return *thrown;
+    }
+    if (made == nullptr) {
+        return Error("{} failed", making);
+    }
+    return made;
 }
 
 std::string ReadJavaString(JNIEnv* env, jstring text) {

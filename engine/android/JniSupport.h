@@ -92,8 +92,9 @@ std::u16string ToUtf16(std::string_view text);
 /// UTF-16 to UTF-8; an unpaired surrogate becomes U+FFFD.
 std::string ToUtf8(std::u16string_view text);
 
-/// A local java.lang.String of the text.
-jstring NewJavaString(JNIEnv* env, std::string_view text);
+/// A local java.lang.String of the text, or why Java could not make one (out of heap, or longer
+/// than a Java string can be): the failure is taken, never left pending for the next call.
+Result<jstring> NewJavaString(JNIEnv* env, std::string_view text, std::string_view context);
 
 std::string ReadJavaString(JNIEnv* env, jstring text);
 

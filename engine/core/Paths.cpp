@@ -26,19 +26,19 @@ PathOverrides& Overrides() {
     return overrides;
 }
 
-std::filesystem::path HomeFolder() {
-    const char* home = std::getenv("HOME");
-    return home != nullptr && *home != '\0' ? std::filesystem::path(home)
-                                            : std::filesystem::temp_directory_path();
-}
-
-// An XDG variable counts only when it holds an absolute path, as the XDG rules say.
-std::filesystem::path XdgFolder(const char* variable, std::string_view fallbackBelowHome) {
+// An XDG variable counts only when it holds an absolute path, as the XDG rules say. HOME must be
+// absolute too. There is no fallback beyond them: the shared temporary folder would let any other
+// user of the machine plant links where the game writes, or read what it keeps.
+Result<std::filesystem::path> XdgFolder(const char* variable, std::string_view fallbackBelowHome) {
     const char* value = std::getenv(variable);
     if (value != nullptr && value[0] == '/') {
         return std::filesystem::path(value) / APP_FOLDER;
     }
-    return HomeFolder() / fallbackBelowHome / APP_FOLDER;
+    const char* home = std::getenv("HOME");
+    if (home != nullptr && home[0] == '/') {
+        return std::filesystem::path(home) / fallbackBelowHome / APP_FOLDER;
+    }
+    return Error("neither {} nor HOME names an absolute folder", variable);
 }
 
 std::filesystem::path ExecutableFolder() {
@@ -49,14 +49,20 @@ std::filesystem::path ExecutableFolder() {
 
 } // namespace
 
-std::filesystem::path Paths::TemporaryCacheFolder() {
+Result<std::filesystem::path> Paths::TemporaryCacheFolder() {
     const auto& overridden = Overrides().TemporaryCache;
-    return overridden.empty() ? XdgFolder("XDG_CACHE_HOME", ".cache") : overridden;
+    if (!overridden.empty()) {
+        return overridden;
+    }
+    return XdgFolder("XDG_CACHE_HOME", ".cache");
 }
 
-std::filesystem::path Paths::PersistentDataFolder() {
+Result<std::filesystem::path> Paths::PersistentDataFolder() {
     const auto& overridden = Overrides().PersistentData;
-    return overridden.empty() ? XdgFolder("XDG_DATA_HOME", ".local/share") : overridden;
+    if (!overridden.empty()) {
+        return overridden;
+    }
+    return XdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
 std::filesystem::path Paths::ShippedDataFolder() {

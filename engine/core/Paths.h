@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/Result.h"
+
 #include <filesystem>
 #include <string>
 #include <string_view>
@@ -11,12 +13,13 @@ namespace engine {
 class Paths {
 public:
     /// Scratch files that may vanish between runs: $XDG_CACHE_HOME/sandpaper, else
-    /// ~/.cache/sandpaper. Not created here.
-    static std::filesystem::path TemporaryCacheFolder();
+    /// ~/.cache/sandpaper. Not created here. Without HOME (and that variable) there is none: the
+    /// error says so, and nothing is written rather than landing in a folder every user shares.
+    static Result<std::filesystem::path> TemporaryCacheFolder();
 
     /// Files kept between runs (preferences): $XDG_DATA_HOME/sandpaper, else
-    /// ~/.local/share/sandpaper. Not created here.
-    static std::filesystem::path PersistentDataFolder();
+    /// ~/.local/share/sandpaper. Not created here. None without HOME, as above.
+    static Result<std::filesystem::path> PersistentDataFolder();
 
     /// Read-only data shipped with the game: the folder set with SetShippedDataFolder, else
     /// `assets/` beside the executable, else `assets/` of the source tree it was built from.

@@ -137,6 +137,12 @@ std::filesystem::path SetAside(const std::filesystem::path& file) {
 Preferences::Preferences(std::filesystem::path file)
     : _file(std::move(file)) {}
 
+Preferences Preferences::InMemory(std::string reason) {
+    Preferences store({});
+    store._saveRefusal = fmt::format("preferences are kept for this run only: {}", reason);
+    return store;
+}
+
 Result<std::map<std::string, Preferences::Value, std::less<>>>
 Preferences::Parse(std::string_view text) {
     if (!text.starts_with(HEADER)) {
@@ -194,13 +200,24 @@ std::string Preferences::Serialize() const {
 Result<void> Preferences::Load() {
     _values.clear();
     _dirty = false;
-    std::error_code error;
-    if (!std::filesystem::exists(_file, error)) {
+    if (_file.empty()) {
         return Ok();
     }
-    Result<std::string> text = ReadFileText(_file);
+    _saveRefusal.clear();
+    std::error_code error;
+    const bool exists = std::filesystem::exists(_file, error);
+    if (!exists && !error) {
+        return Ok();
+    }
+    Result<std::string> text = ReadPlainFileText(_file, MAX_FILE_BYTES);
     if (!text) {
-        return text.Error();
+        // Saving now would replace values this run could not see: keep the file as it is.
+        _saveRefusal = fmt::format("preferences '{}' are not saved: the file could not be read "
+                                   "({}), and saving would replace what it holds",
+                                   _file.string(), text.Error().Message);
+        return Error("preferences '{}' cannot be read ({}); the file is kept as it is, and this "
+                     "run starts with no preferences and saves none over it",
+                     _file.string(), text.Error().Message);
     }
     auto parsed = Parse(*text);
     if (parsed) {
@@ -217,6 +234,9 @@ Result<void> Preferences::Load() {
 }
 
 Result<void> Preferences::Save() {
+    if (!_saveRefusal.empty()) {
+        return Error("{}", _saveRefusal);
+    }
     if (_file.has_parent_path()) {
         if (Result<void> folder = EnsureFolder(_file.parent_path()); !folder) {
             return folder;
@@ -283,7 +303,14 @@ void Preferences::DeleteAll() {
 
 Preferences& StoredPreferences() {
     static Preferences preferences = [] {
-        Preferences loaded(Paths::PersistentDataFolder() / "preferences.txt");
+        const Result<std::filesystem::path> folder = Paths::PersistentDataFolder();
+        if (!folder) {
+            Preferences unsaved = Preferences::InMemory(
+                fmt::format("there is no folder for saved data ({})", folder.Error().Message));
+            LogWarning("Preferences", "{}", unsaved.Save().Error().Message);
+            return unsaved;
+        }
+        Preferences loaded(*folder / "preferences.txt");
         if (Result<void> result = loaded.Load(); !result) {
             LogError("Preferences", "{}", result.Error().Message);
         }

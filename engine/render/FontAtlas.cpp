@@ -1,6 +1,7 @@
 #include "engine/render/FontAtlas.h"
 
 #include "engine/core/Files.h"
+#include "engine/render/TrueTypeCheck.h"
 
 #include <stb_truetype.h>
 
@@ -139,10 +140,6 @@ std::shared_ptr<Texture> MakeAtlasTexture(const Packing& packing) {
     return texture;
 }
 
-uint32_t ReadBigEndian16(const std::vector<uint8_t>& bytes, size_t at) {
-    return (uint32_t{bytes[at]} << 8) | bytes[at + 1];
-}
-
 } // namespace
 
 struct FontFace::Info {
@@ -152,29 +149,33 @@ struct FontFace::Info {
 FontFace::~FontFace() = default;
 
 Result<std::unique_ptr<FontFace>> FontFace::Load(const std::filesystem::path& path) {
-    Result<std::vector<uint8_t>> bytes = ReadFileBytes(path);
+    Result<std::vector<uint8_t>> bytes = ReadPlainFileBytes(path, MAX_FILE_BYTES);
     if (!bytes) {
         return bytes.Error();
     }
+    return FromBytes(path.string(), std::move(*bytes));
+}
+
+Result<std::unique_ptr<FontFace>> FontFace::FromBytes(std::string name,
+                                                      std::vector<uint8_t> bytes) {
+    const Result<TrueTypeFacts> checked = CheckTrueTypeFont(bytes);
+    if (!checked) {
+        return Error("{}: {}", name, checked.Error().Message);
+    }
     std::unique_ptr<FontFace> face(new FontFace());
-    face->_name = path.string();
-    face->_bytes = std::move(*bytes);
+    face->_name = std::move(name);
+    face->_bytes = std::move(bytes);
     face->_info = std::make_unique<Info>();
-    const std::vector<uint8_t>& data = face->_bytes;
-    // The table directory must lie inside the file before the parser walks it.
-    constexpr size_t DIRECTORY_START = 12;
-    constexpr size_t DIRECTORY_ENTRY = 16;
-    const int offset =
-        data.size() >= DIRECTORY_START ? stbtt_GetFontOffsetForIndex(data.data(), 0) : -1;
-    if (offset != 0 || DIRECTORY_START + ReadBigEndian16(data, 4) * DIRECTORY_ENTRY > data.size()
-        || stbtt_InitFont(&face->_info->Font, data.data(), offset) == 0) {
+    face->_glyphCount = checked->GlyphCount;
+    if (stbtt_InitFont(&face->_info->Font, face->_bytes.data(), 0) == 0) {
         return Error("{}: not a TrueType or OpenType font file", face->_name);
     }
     return face;
 }
 
 bool FontFace::HasGlyph(char32_t codePoint) const {
-    return stbtt_FindGlyphIndex(&_info->Font, static_cast<int>(codePoint)) != 0;
+    const int glyph = stbtt_FindGlyphIndex(&_info->Font, static_cast<int>(codePoint));
+    return glyph > 0 && glyph < _glyphCount;
 }
 
 Result<std::unique_ptr<FontAtlas>> FontAtlas::Bake(const FontFace& face, float pixelSize,

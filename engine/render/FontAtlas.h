@@ -14,12 +14,20 @@
 
 namespace engine {
 
-/// A TrueType font file held in memory, ready to bake atlases from. Only trusted files (shipped
-/// with the game or the system's own fonts): the rasteriser does not guard against hostile ones.
+/// A TrueType font file held in memory, ready to bake atlases from. The rasteriser does not guard
+/// against damaged files, so every part of the file it reads is checked here first
+/// (CheckTrueTypeFont): a damaged or hostile font is refused, never drawn.
 class FontFace {
 public:
+    /// The largest font file read.
+    static constexpr uint64_t MAX_FILE_BYTES = uint64_t{64} << 20;
+
     /// Reads and opens the font file; the error names the file and what is wrong with it.
     static Result<std::unique_ptr<FontFace>> Load(const std::filesystem::path& path);
+
+    /// Opens a font held in memory; name is what messages call it.
+    static Result<std::unique_ptr<FontFace>> FromBytes(std::string name,
+                                                       std::vector<uint8_t> bytes);
 
     ~FontFace();
     FontFace(const FontFace&) = delete;
@@ -40,6 +48,7 @@ private:
     std::string _name;
     std::vector<uint8_t> _bytes; // the font's tables; Info points into them
     std::unique_ptr<Info> _info;
+    int _glyphCount = 0; // ids at or past it are not glyphs of this font, whatever its map says
 };
 
 /// The glyphs of a face (printable ASCII, Latin-1 and common punctuation) rendered at one pixel

@@ -1,10 +1,11 @@
 #include "game/state/StageLoader.h"
 
+#include "engine/core/Excerpt.h"
 #include "engine/core/Files.h"
 #include "engine/scene/Asset.h"
+#include "game/state/GlueMaskPng.h"
 
 #include <nlohmann/json.hpp>
-#include <stb_image.h>
 
 #include <algorithm>
 #include <cstdint>
@@ -24,6 +25,9 @@ constexpr const char* LIST_FILE = "stages.json";
 // without bound (a stage file is a few hundred bytes, a 4096x4096 mask compresses far below this).
 constexpr uintmax_t MAX_JSON_BYTES = uintmax_t{1} << 20;
 constexpr uintmax_t MAX_MASK_BYTES = uintmax_t{16} << 20;
+// A stage file nests three deep ({"Colors": [[...]]}). A file nested a hundred thousand deep fits
+// under the size cap and would overflow the stack of anything that walks it recursively.
+constexpr int MAX_JSON_DEPTH = 16;
 
 // What a stage file says, before any asset exists.
 struct StageDescription {
@@ -35,10 +39,15 @@ struct StageDescription {
 };
 
 // A stage or mask file must sit in the stages folder itself: a name from a file can never reach
-// another folder.
+// another folder. It is at most as long as a file name can be and holds no control characters,
+// so the messages that name it stay short and plain.
 bool IsPlainFileName(const std::string& name) {
-    return !name.empty() && name != "." && name != ".." && name.find('/') == std::string::npos
-           && name.find('\\') == std::string::npos && name.find('\0') == std::string::npos;
+    constexpr size_t LONGEST_FILE_NAME = 255;
+    const bool plainCharacters = std::none_of(name.begin(), name.end(), [](char c) {
+        return static_cast<unsigned char>(c) < 0x20 || c == 0x7F || c == '/' || c == '\\';
+    });
+    return plainCharacters && !name.empty() && name.size() <= LONGEST_FILE_NAME && name != "."
+           && name != "..";
 }
 
 // Refuses what is not a plain file of at most maxBytes before a byte of it is read (a missing
@@ -58,6 +67,36 @@ Result<void> CheckSize(const std::filesystem::path& path, uintmax_t maxBytes) {
     return velmora::Ok();
 }
 
+// How deeply the text's lists and objects nest, counted up to `limit + 1` at most: brackets inside
+// strings do not count.
+int NestingDepth(std::string_view text, int limit) {
+    int depth = 0;
+    int deepest = 0;
+    bool inString = false;
+    for (size_t i = 0; i < text.size() && deepest <= limit; ++i) {
+        const char c = text[i];
+        if (inString) {
+            if (c == '\\') {
+                ++i;
+            } else if (c == '"') {
+                inString = false;
+            }
+        } else if (c == '"') {
+            inString = true;
+        } else if (c == '[' || c == '{') {
+            deepest = std::max(deepest, ++depth);
+        } else if (c == ']' || c == '}') {
+            --depth;
+        }
+    }
+    return deepest;
+}
+
+// A value from the file as a message shows it: short, and with nothing a terminal would obey.
+std::string Describe(const Json& value) {
+    return engine::Excerpt(value.dump(-1, ' ', false, Json::error_handler_t::replace));
+}
+
 Result<Json> ReadJson(const std::filesystem::path& folder, const std::string& file) {
     if (Result<void> size = CheckSize(folder / file, MAX_JSON_BYTES); !size) {
         return Error("{}: {}", file, size.Error().Message);
@@ -65,6 +104,10 @@ Result<Json> ReadJson(const std::filesystem::path& folder, const std::string& fi
     Result<std::string> text = engine::ReadFileText(folder / file);
     if (!text) {
         return Error("{}: {}", file, text.Error().Message);
+    }
+    if (NestingDepth(*text, MAX_JSON_DEPTH) > MAX_JSON_DEPTH) {
+        return Error("{}: lists and objects are nested deeper than {} levels", file,
+                     MAX_JSON_DEPTH);
     }
     Json json;
     try {
@@ -84,12 +127,16 @@ Result<int> ReadCellCount(const Json& stage, const std::string& file, const char
     if (it == stage.end() || !it->is_number_integer()) {
         return Error("{}: field '{}' is missing or not a whole number", file, field);
     }
-    const int64_t value = it->get<int64_t>();
-    if (value < 1 || value > StageLoader::MAX_CELLS_PER_SIDE) {
+    // Read with the number's own sign: a large unsigned one is not negative.
+    const bool inRange =
+        it->is_number_unsigned()
+            ? it->get<uint64_t>() >= 1 && it->get<uint64_t>() <= StageLoader::MAX_CELLS_PER_SIDE
+            : it->get<int64_t>() >= 1 && it->get<int64_t>() <= StageLoader::MAX_CELLS_PER_SIDE;
+    if (!inRange) {
         return Error("{}: field '{}' must be in [1, {}], got {}", file, field,
-                     StageLoader::MAX_CELLS_PER_SIDE, value);
+                     StageLoader::MAX_CELLS_PER_SIDE, Describe(*it));
     }
-    return static_cast<int>(value);
+    return static_cast<int>(it->get<int64_t>());
 }
 
 Result<std::vector<glm::vec4>> ReadColors(const Json& stage, const std::string& file) {
@@ -106,7 +153,7 @@ Result<std::vector<glm::vec4>> ReadColors(const Json& stage, const std::string& 
         const Json& color = (*it)[i];
         if (!color.is_array() || color.size() != 4) {
             return Error("{}: field 'Colors' entry {} must be [r, g, b, a], got {}", file, i,
-                         color.dump());
+                         Describe(color));
         }
         glm::vec4 rgba(0.0f);
         for (int channel = 0; channel < 4; ++channel) {
@@ -114,66 +161,13 @@ Result<std::vector<glm::vec4>> ReadColors(const Json& stage, const std::string& 
             if (!value.is_number() || value.get<double>() < 0.0 || value.get<double>() > 1.0) {
                 return Error("{}: field 'Colors' entry {} channel {} must be a number from 0 to "
                              "1, got {}",
-                             file, i, channel, value.dump());
+                             file, i, channel, Describe(value));
             }
             rgba[channel] = value.get<float>();
         }
         colors.push_back(rgba);
     }
     return colors;
-}
-
-// Glued where the pixel's luminance (Rec. 709 weights, times alpha) is at least one half.
-bool IsGluedPixel(const uint8_t* pixel, int channels) {
-    int64_t luminance = 0; // weights sum to 10000
-    int64_t alpha = 255;
-    if (channels <= 2) {
-        luminance = int64_t{pixel[0]} * 10000;
-        alpha = channels == 2 ? pixel[1] : 255;
-    } else {
-        luminance = int64_t{pixel[0]} * 2126 + int64_t{pixel[1]} * 7152 + int64_t{pixel[2]} * 722;
-        alpha = channels == 4 ? pixel[3] : 255;
-    }
-    return 2 * luminance * alpha >= int64_t{255} * 255 * 10000;
-}
-
-uint32_t ReadBigEndian(const uint8_t* bytes) {
-    return uint32_t{bytes[0]} << 24 | uint32_t{bytes[1]} << 16 | uint32_t{bytes[2]} << 8
-           | uint32_t{bytes[3]};
-}
-
-// The PNG decoder grows its buffer for as long as the compressed data goes on, so a small file
-// could inflate to gigabytes. Inflate once into a buffer of the most the header's pixels can need
-// (rows with their filter bytes, interlaced passes included), and refuse a file that needs more.
-bool InflatesWithinItsSize(const std::vector<uint8_t>& png, int width, int height) {
-    constexpr size_t SIGNATURE = 8;
-    constexpr size_t HEADER_END = SIGNATURE + 8 + 13; // length, type, then IHDR's 13 bytes
-    if (png.size() < HEADER_END) {
-        return false;
-    }
-    const uint8_t depth = png[SIGNATURE + 8 + 8];
-    const uint8_t colour = png[SIGNATURE + 8 + 9];
-    const int channels = colour == 2 ? 3 : colour == 4 ? 2 : colour == 6 ? 4 : 1;
-    const uint64_t rowBytes =
-        (uint64_t{static_cast<uint32_t>(width)} * channels * depth + 7) / 8 + 1;
-    // Interlacing adds at most two bytes (a filter byte, a partial byte) per row of each pass.
-    const uint64_t most =
-        rowBytes * static_cast<uint32_t>(height) + uint64_t{4} * static_cast<uint32_t>(height) + 64;
-    std::vector<char> compressed;
-    for (size_t at = SIGNATURE; at + 12 <= png.size();) {
-        const uint32_t length = ReadBigEndian(&png[at]);
-        if (length > png.size() - at - 12) {
-            return false;
-        }
-        if (std::equal(&png[at + 4], &png[at + 8], "IDAT")) {
-            compressed.insert(compressed.end(), &png[at + 8], &png[at + 8] + length);
-        }
-        at += 12 + static_cast<size_t>(length);
-    }
-    std::vector<char> inflated(static_cast<size_t>(most));
-    return stbi_zlib_decode_buffer(inflated.data(), static_cast<int>(inflated.size()),
-                                   compressed.data(), static_cast<int>(compressed.size()))
-           >= 0;
 }
 
 Result<std::vector<uint8_t>> ReadMask(const std::filesystem::path& folder, const Json& stage,
@@ -190,43 +184,9 @@ Result<std::vector<uint8_t>> ReadMask(const std::filesystem::path& folder, const
     if (!bytes) {
         return Error("{}: field 'mask': {}", file, bytes.Error().Message);
     }
-    constexpr uint8_t PNG_SIGNATURE[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
-    const auto size = static_cast<int>(bytes->size());
-    int pngWidth = 0;
-    int pngHeight = 0;
-    int channels = 0;
-    if (bytes->size() < sizeof PNG_SIGNATURE
-        || !std::equal(std::begin(PNG_SIGNATURE), std::end(PNG_SIGNATURE), bytes->begin())
-        || stbi_info_from_memory(bytes->data(), size, &pngWidth, &pngHeight, &channels) == 0) {
-        return Error("{}: field 'mask': '{}' is not a readable PNG image", file, maskFile);
-    }
-    // Checked before decoding, so a huge header cannot make us allocate.
-    if (pngWidth != width || pngHeight != height) {
-        return Error("{}: field 'mask': '{}' is {}x{} pixels, but 'Width' x 'Height' is {}x{}",
-                     file, maskFile, pngWidth, pngHeight, width, height);
-    }
-    if (!InflatesWithinItsSize(*bytes, width, height)) {
-        return Error("{}: field 'mask': '{}' holds more image data than its {}x{} pixels need",
-                     file, maskFile, width, height);
-    }
-    const std::unique_ptr<uint8_t, decltype(&stbi_image_free)> pixels(
-        stbi_load_from_memory(bytes->data(), size, &pngWidth, &pngHeight, &channels, 0),
-        &stbi_image_free);
-    if (!pixels) {
-        return Error("{}: field 'mask': '{}' is not a readable PNG image ({})", file, maskFile,
-                     stbi_failure_reason());
-    }
-    // The image reads upright: its top row is the paper's far edge, cell row Height - 1.
-    std::vector<uint8_t> mask(static_cast<size_t>(width) * static_cast<size_t>(height));
-    for (int row = 0; row < height; ++row) {
-        const int z = height - 1 - row;
-        for (int x = 0; x < width; ++x) {
-            const uint8_t* pixel =
-                pixels.get()
-                + (static_cast<size_t>(row) * width + x) * static_cast<size_t>(channels);
-            mask[static_cast<size_t>(x) + static_cast<size_t>(z) * width] =
-                IsGluedPixel(pixel, channels) ? 1 : 0;
-        }
+    Result<std::vector<uint8_t>> mask = DecodeGlueMask(*bytes, width, height, maskFile);
+    if (!mask) {
+        return Error("{}: field 'mask': {}", file, mask.Error().Message);
     }
     return mask;
 }
@@ -283,11 +243,11 @@ Result<std::vector<std::string>> ReadStageList(const std::filesystem::path& fold
         if (!entry.is_string() || !IsPlainFileName(entry.get<std::string>())) {
             return Error("{}: field 'stages' entry {} must be the name of a file in the stages "
                          "folder, got {}",
-                         LIST_FILE, files.size(), entry.dump());
+                         LIST_FILE, files.size(), Describe(entry));
         }
         const std::string file = entry.get<std::string>();
         if (!seen.insert(file).second) {
-            return Error("{}: field 'stages' lists '{}' twice", LIST_FILE, file);
+            return Error("{}: field 'stages' lists '{}' twice", LIST_FILE, engine::Excerpt(file));
         }
         files.push_back(file);
     }
@@ -310,7 +270,7 @@ Result<StagesAsset*> StageLoader::Load(const std::filesystem::path& folder) {
         }
         if (!names.insert(stage->Name).second) {
             return Error("{}: field 'name': another stage is already named '{}'", file,
-                         stage->Name);
+                         engine::Excerpt(stage->Name));
         }
         descriptions.push_back(std::move(*stage));
     }

@@ -2,11 +2,13 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+
 namespace {
 
 struct BadLine {
     const char* Name;
-    const char* Text;
+    std::string Text;
     const char* Message; // what the author of the script must read
 };
 
@@ -27,6 +29,18 @@ const BadLine BAD_LINES[] = {
     {"NegativeInset", "3 safearea 0 -1 0 0", "script.txt:1: safe-area insets must not be negative"},
     {"OnlyAFrame", "3", "script.txt:1: an event is missing after frame 3"},
     {"LaterLineNamed", "# comment\n1 up\n\n2 jump", "script.txt:4: unknown event 'jump'"},
+    // What a hostile script puts in a field is shown short and escaped, never echoed whole.
+    {"HugeFrameIsCut", std::string(10 << 20, '9') + " up",
+     "script.txt:1: frame '9999999999999999999999999999999999999999...' is not a number"},
+    {"EscapesInAnEvent", "3 \x1b[2J up", "script.txt:1: unknown event '\\x1b[2J'"},
+    {"EscapesInACoordinate", "3 move 1 \x1b]0;x\x07",
+     "script.txt:1: '\\x1b]0;x\\x07' is not a pixel coordinate"},
+    {"EscapesInAFocus", "3 focus \x1b[0m", "script.txt:1: 'focus' needs on or off, got '\\x1b[0m'"},
+    {"HugeClickName", "3 click " + std::string(1 << 20, 'A'),
+     "script.txt:1: a NAME has at most 64 characters and no control characters, got "
+     "'AAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAAA...'"},
+    {"ControlInAKeyName", "3 key a\x07",
+     "script.txt:1: a NAME has at most 64 characters and no control characters, got 'a\\x07'"},
 };
 
 void PrintTo(const BadLine& c, std::ostream* out) {

@@ -724,8 +724,9 @@ TEST_P(GameQuits, WithItsOutputsWrittenAndPreferencesSaved) {
     const velmora::Result<std::string> reportText = engine::ReadFileText(report);
     ASSERT_TRUE(reportText) << reportText.Error().Message;
     EXPECT_LT(nlohmann::json::parse(*reportText)["frames"].get<int>(), FRAME_CAP);
-    // XDG_DATA_HOME is the test's folder.
-    EXPECT_TRUE(std::filesystem::exists(Folder() / "sandpaper" / "preferences.txt")) << game.Log();
+    // The quit goes through the pause that saves the preferences: with nothing changed there is
+    // nothing to write, and nothing may fail.
+    EXPECT_EQ(game.Log().find("Preferences"), std::string::npos) << game.Log();
 }
 
 INSTANTIATE_TEST_SUITE_P(Ways, GameQuits, testing::Values(QuitWay::Escape, QuitWay::CloseButton),

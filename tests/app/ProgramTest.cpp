@@ -1,18 +1,30 @@
 #include "app/Program.h"
 
 #include "app/CommandLine.h"
+#include "app/InputScript.h"
 #include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/render/CanvasDrawing.h"
+#include "engine/render/Image.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <functional>
 #include <optional>
 #include <sstream>
 #include <string>
 #include <utility>
 #include <vector>
 
+#include "tests/FileSizeLimit.h"
 #include "tests/TestFolder.h"
 
 namespace {
@@ -63,6 +75,18 @@ TEST(Program, ExitCodesAndTheirMessages) {
          app::EXIT_USAGE,
          "sandpaper: --frames: 'ten' is not a whole number from 1 to"},
         {"ZeroDeltaTime", {headless, "--dt", "0"}, app::EXIT_USAGE, "sandpaper: --dt: '0' is not"},
+        {"EmptyFrames",
+         {headless, "--frames", ""},
+         app::EXIT_USAGE,
+         "sandpaper: --frames: the value is empty"},
+        {"EmptyReport",
+         {headless, "--report", ""},
+         app::EXIT_USAGE,
+         "sandpaper: --report: the value is empty"},
+        {"EmptySeed",
+         {headless, "--seed", "", "--frames", "1"},
+         app::EXIT_USAGE,
+         "sandpaper: --seed: the value is empty"},
         {"BadSize",
          {headless, "--size", "540by960"},
          app::EXIT_USAGE,
@@ -229,6 +253,254 @@ TEST(Program, HeadlessRunWritesReportTimingsAndGrains) {
     EXPECT_EQ(*engine::ReadFileText(folder / "g.csv"),
               "entity,stuck,color_index,world_x,world_y,world_z,local_x,local_y,local_z,world_qw,"
               "world_qx,world_qy,world_qz\n");
+}
+
+// A copy of the shipped data whose files a case may try to overwrite.
+void CopyAssets(const TestFolder& folder) {
+    std::filesystem::copy(Assets() + "/stages", folder / "stages");
+    std::filesystem::create_directory(folder / "fonts");
+    std::filesystem::copy_file(engine::CanvasDrawing::FindDefaultFontFile(),
+                               folder / "fonts" / "DejaVuSans-Bold.ttf");
+}
+
+struct Clash {
+    const char* Name;
+    std::function<std::vector<std::string>(const TestFolder&)> Arguments;
+    std::string Message; // after "sandpaper: "; {dir} is the test's folder
+};
+
+// Outputs that would overwrite an input or each other are refused before the first frame, with
+// the usage exit code, and nothing is written.
+TEST(Program, OutputsThatWouldDestroyAFileAreRefused) {
+    const Clash cases[] = {
+        {"ReportIsGrains",
+         [](const TestFolder& f) {
+             return std::vector<std::string>{"--report", (f / "out").string(), "--grains",
+                                             (f / "out").string()};
+         },
+         "--grains: '{dir}/out' is also the --report file"},
+        {"SameFileSpelledTwoWays",
+         [](const TestFolder& f) {
+             return std::vector<std::string>{"--timings", (f / "out").string(), "--report",
+                                             (f / "stages/../out").string()};
+         },
+         "--timings: '{dir}/out' is also the --report file"},
+        {"ReportIsTheInputScript",
+         [](const TestFolder& f) {
+             return std::vector<std::string>{"--input", (f / "play.txt").string(), "--report",
+                                             (f / "play.txt").string()};
+         },
+         "--report: '{dir}/play.txt' is the input script (--input), which this run reads"},
+        {"GrainsOverTheStageList",
+         [](const TestFolder& f) {
+             return std::vector<std::string>{"--grains", (f / "stages/stages.json").string()};
+         },
+         "--grains: '{dir}/stages/stages.json' is 'stages.json' of the stages folder, which this "
+         "run reads"},
+        {"ScreenshotThroughALinkOntoAMask",
+         [](const TestFolder& f) {
+             std::filesystem::create_symlink(f / "stages/heart.png", f / "picture.png");
+             return std::vector<std::string>{"--screenshot", (f / "picture.png").string()};
+         },
+         "--screenshot: '{dir}/picture.png' is 'heart.png' of the stages folder, which this run "
+         "reads"},
+        {"TimingsOverTheFont",
+         [](const TestFolder& f) {
+             return std::vector<std::string>{"--timings",
+                                             (f / "fonts/DejaVuSans-Bold.ttf").string()};
+         },
+         "--timings: '{dir}/fonts/DejaVuSans-Bold.ttf' is the font file, which this run reads"},
+    };
+    for (const Clash& c : cases) {
+        SCOPED_TRACE(c.Name);
+        const TestFolder folder;
+        CopyAssets(folder);
+        ASSERT_TRUE(engine::WriteFile(folder / "play.txt", std::string_view("0 down 10 10\n")));
+        std::vector<std::string> arguments = {"--headless", "--assets", folder.Path().string(),
+                                              "--frames", "1"};
+        const std::vector<std::string> outputs = c.Arguments(folder);
+        arguments.insert(arguments.end(), outputs.begin(), outputs.end());
+        const std::string script = *engine::ReadFileText(folder / "play.txt");
+        const std::string list = *engine::ReadFileText(folder / "stages/stages.json");
+
+        const Outcome outcome = RunSandpaper(arguments);
+
+        std::string expected = "sandpaper: " + c.Message + "\n";
+        while (expected.find("{dir}") != std::string::npos) {
+            expected.replace(expected.find("{dir}"), 5, folder.Path().string());
+        }
+        EXPECT_EQ(outcome.Code, app::EXIT_USAGE);
+        EXPECT_EQ(outcome.Err, expected);
+        EXPECT_FALSE(std::filesystem::exists(folder / "out"));
+        EXPECT_EQ(*engine::ReadFileText(folder / "play.txt"), script);
+        EXPECT_EQ(*engine::ReadFileText(folder / "stages/stages.json"), list);
+        EXPECT_TRUE(engine::DecodeImage(*engine::ReadFileBytes(folder / "stages/heart.png")));
+    }
+}
+
+// The check comes before the first frame: the report, written first, is never made when the
+// timings cannot be.
+TEST(Program, UnwritableOutputIsFoundBeforeTheRunPlays) {
+    const TestFolder folder;
+    const Outcome outcome = RunSandpaper(
+        {"--headless", "--no-render", "--assets", Assets(), "--frames", "60", "--report",
+         (folder / "r.json").string(), "--timings", (folder / "missing/t.csv").string()});
+    EXPECT_EQ(outcome.Code, app::EXIT_DATA);
+    EXPECT_EQ(outcome.Err, "sandpaper: --timings: cannot open '"
+                               + (folder / "missing/t.csv").string()
+                               + "' for writing: No such file or directory\n");
+    EXPECT_FALSE(std::filesystem::exists(folder / "r.json"));
+}
+
+// One output that cannot be written (a full device) stops none of the others.
+TEST(Program, FailedOutputLeavesTheOthersWritten) {
+    const TestFolder folder;
+    const Outcome outcome =
+        RunSandpaper({"--headless", "--no-render", "--assets", Assets(), "--frames", "5",
+                      "--report", (folder / "r.json").string(), "--timings", "/dev/full",
+                      "--grains", (folder / "g.csv").string()});
+    EXPECT_EQ(outcome.Code, app::EXIT_DATA);
+    EXPECT_EQ(outcome.Err,
+              "sandpaper: --timings: cannot write '/dev/full': No space left on device\n");
+    EXPECT_EQ(nlohmann::json::parse(*engine::ReadFileText(folder / "r.json"))["frames"], 5);
+    EXPECT_TRUE(engine::ReadFileText(folder / "g.csv")->starts_with("entity,stuck,"));
+}
+
+// The disk fills up while the timings are written: the old file stays whole, never torn.
+TEST(Program, FullDiskLeavesThePreviousOutputWhole) {
+    const TestFolder folder;
+    ASSERT_TRUE(engine::WriteFile(folder / "t.csv", std::string_view("old timings\n")));
+    Outcome outcome;
+    {
+        const testing_support::FileSizeLimit full(4096);
+        outcome = RunSandpaper({"--headless", "--no-render", "--assets", Assets(), "--frames",
+                                "300", "--timings", (folder / "t.csv").string()});
+    }
+    EXPECT_EQ(outcome.Code, app::EXIT_DATA);
+    EXPECT_EQ(outcome.Err, "sandpaper: --timings: cannot write '" + (folder / "t.csv").string()
+                               + "': File too large\n");
+    EXPECT_EQ(*engine::ReadFileText(folder / "t.csv"), "old timings\n");
+    EXPECT_EQ(std::distance(std::filesystem::directory_iterator(folder.Path()),
+                            std::filesystem::directory_iterator()),
+              1);
+}
+
+// A device named as an output is written into, never replaced: the run must not swap /dev/null
+// for a file of grains.
+TEST(Program, DevicesAsOutputsAreWrittenStraight) {
+    const Outcome outcome =
+        RunSandpaper({"--headless", "--no-render", "--assets", Assets(), "--frames", "2",
+                      "--grains", "/dev/null", "--report", "-"});
+    ASSERT_EQ(outcome.Code, app::EXIT_OK) << outcome.Err;
+    EXPECT_EQ(nlohmann::json::parse(outcome.Out)["frames"], 2);
+
+    struct stat status {};
+
+    ASSERT_EQ(::stat("/dev/null", &status), 0);
+    EXPECT_TRUE(S_ISCHR(status.st_mode));
+}
+
+// The script is read with a bound, and only from a plain file: /dev/zero or a pipe would be read
+// for ever.
+TEST(Program, InputScriptMustBeABoundedPlainFile) {
+    const TestFolder folder;
+    ASSERT_EQ(::mkfifo((folder / "pipe").c_str(), 0600), 0);
+    { std::ofstream(folder / "huge.txt").put('#'); }
+    std::filesystem::resize_file(folder / "huge.txt", app::MAX_INPUT_SCRIPT_BYTES + 1);
+    const std::pair<std::string, std::string> cases[] = {
+        {"/dev/zero", "'/dev/zero' is not a plain file"},
+        {(folder / "pipe").string(), "'" + (folder / "pipe").string() + "' is not a plain file"},
+        {(folder / "huge.txt").string(),
+         "'" + (folder / "huge.txt").string() + "' is larger than 67108864 bytes"},
+    };
+    for (const auto& [script, reason] : cases) {
+        SCOPED_TRACE(script);
+        const Outcome outcome = RunSandpaper({"--headless", "--no-render", "--assets", Assets(),
+                                              "--frames", "1", "--input", script});
+        EXPECT_EQ(outcome.Code, app::EXIT_DATA);
+        EXPECT_EQ(outcome.Err, "sandpaper: --input: " + reason + "\n");
+    }
+}
+
+// Runs the built game as its own process with exactly this environment, its output into log;
+// the exit code, or -1 when it could not run.
+int RunGameProcess(std::vector<std::string> arguments, std::vector<std::string> environment,
+                   const std::filesystem::path& log) {
+    arguments.insert(arguments.begin(), SANDPAPER_GAME);
+    const auto pointers = [](std::vector<std::string>& strings) {
+        std::vector<char*> all;
+        for (std::string& text : strings) {
+            all.push_back(text.data());
+        }
+        all.push_back(nullptr);
+        return all;
+    };
+    posix_spawn_file_actions_t files;
+    posix_spawn_file_actions_init(&files);
+    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(),
+                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
+    std::vector<char*> argv = pointers(arguments);
+    std::vector<char*> envp = pointers(environment);
+    pid_t pid = -1;
+    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
+    posix_spawn_file_actions_destroy(&files);
+    int status = 0;
+    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+        return -1;
+    }
+    return WEXITSTATUS(status);
+}
+
+// Without HOME there is no folder of the player's own: the run says so, plays, and writes
+// nothing into the temporary folder that every user of the machine shares.
+TEST(Program, WithoutHomeTheRunSaysItSavesNothing) {
+    const TestFolder folder;
+    const auto script = folder / "pause.txt";
+    ASSERT_TRUE(engine::WriteFile(script, std::string_view("2 pause\n4 resume\n")));
+    std::filesystem::create_directory(folder / "tmp");
+    std::vector<std::string> environment = {"TMPDIR=" + (folder / "tmp").string()};
+    for (const char* variable : {"PATH", "LD_LIBRARY_PATH"}) {
+        if (const char* value = std::getenv(variable)) {
+            environment.push_back(std::string(variable) + "=" + value);
+        }
+    }
+
+    const int code = RunGameProcess({"--headless", "--no-render", "--assets", Assets(), "--frames",
+                                     "6", "--input", script.string()},
+                                    environment, folder / "game.log");
+
+    const std::string log = *engine::ReadFileText(folder / "game.log");
+    ASSERT_EQ(code, app::EXIT_OK) << log;
+    EXPECT_NE(log.find("preferences are kept for this run only: there is no folder for saved "
+                       "data (neither XDG_DATA_HOME nor HOME names an absolute folder)"),
+              std::string::npos)
+        << log;
+    EXPECT_TRUE(std::filesystem::is_empty(folder / "tmp"));
+}
+
+// A font file among the assets, cut short as a broken download leaves it: the game says so once
+// and plays on without texts.
+TEST(Program, DamagedFontIsReportedOnceAndTheGameRuns) {
+    const TestFolder folder;
+    std::filesystem::copy(Assets() + "/stages", folder / "stages");
+    std::filesystem::create_directory(folder / "fonts");
+    std::vector<uint8_t> font =
+        *engine::ReadFileBytes(engine::CanvasDrawing::FindDefaultFontFile());
+    font.resize(2000);
+    const auto fontFile = folder / "fonts" / "DejaVuSans-Bold.ttf";
+    ASSERT_TRUE(engine::WriteFile(fontFile, font));
+    const engine::CaptureSink log;
+
+    const Outcome outcome =
+        RunSandpaper({"--headless", "--assets", folder.Path().string(), "--frames", "3",
+                      "--screenshot", (folder / "s.png").string()});
+
+    ASSERT_EQ(outcome.Code, app::EXIT_OK) << outcome.Err;
+    EXPECT_EQ(log.Count(engine::LogLevel::Error,
+                        fontFile.string() + ": a damaged or unsupported font file"),
+              1);
+    EXPECT_TRUE(std::filesystem::exists(folder / "s.png"));
 }
 
 TEST(Program, HelpAndVersionPrintAndSucceed) {

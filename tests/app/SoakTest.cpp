@@ -67,6 +67,12 @@ TEST_P(Soak, CountersAddUpAndNothingOutlivesTheScene) {
         SCOPED_TRACE(counter);
         EXPECT_EQ(live["after_close"][counter], live["before_load"][counter]);
     }
+    // Long play keeps nothing past what the warm-up made: no subscription, texture or GL object.
+    for (const char* counter : {"gl_objects", "textures", "subscriptions"}) {
+        SCOPED_TRACE(counter);
+        EXPECT_LE(live["last_frame"][counter].get<int64_t>(),
+                  live["after_warmup"][counter].get<int64_t>());
+    }
     // Alive in the last frame: the grains plus what the scene began with.
     EXPECT_EQ(live["last_frame"]["entities"].get<int>() - grains["alive"].get<int>(),
               live["after_load"]["entities"].get<int>());

@@ -4,8 +4,8 @@
 
 namespace velmora {
 
-/// Flushes the stored preferences to disk whenever the app goes to the background, for the rest
-/// of the process: it keeps its scene object across scene changes.
+/// Flushes the stored preferences to disk whenever the app goes to the background and something
+/// changed, for the rest of the process: it keeps its scene object across scene changes.
 class PreferencesSaver final : public engine::Component {
 protected:
     void OnCreate() override;

@@ -91,12 +91,17 @@ Result<std::filesystem::path> SaveScreenshot(const SampleButtonShare::ScreenCapt
     if (!png) {
         return png.Error();
     }
-    const std::filesystem::path folder = engine::Paths::TemporaryCacheFolder();
-    if (Result<void> made = engine::EnsureFolder(folder); !made) {
+    const Result<std::filesystem::path> folder = engine::Paths::TemporaryCacheFolder();
+    if (!folder) {
+        return Error("there is no cache folder to write it to ({})", folder.Error().Message);
+    }
+    if (Result<void> made = engine::EnsureFolder(*folder); !made) {
         return made.Error();
     }
-    const std::filesystem::path path = engine::Paths::Join(folder, PICTURE_NAME);
-    if (Result<void> written = engine::WriteFile(path, *png); !written) {
+    // Replaced whole, never written through: a link planted under the picture's name is swapped
+    // for the picture, and whatever it pointed at is left alone.
+    const std::filesystem::path path = engine::Paths::Join(*folder, PICTURE_NAME);
+    if (Result<void> written = engine::WriteFileAtomically(path, *png); !written) {
         return written.Error();
     }
     return path;

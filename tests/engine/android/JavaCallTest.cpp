@@ -225,6 +225,28 @@ TEST_F(JavaCall, AFailedCallLeavesTheBridgeUsable) {
     EXPECT_EQ(Need(parsed.CallString("getScheme")), "content");
 }
 
+// A text Java cannot hold (the stand-ins' VM has 64 MiB of heap; this one needs 72): making the
+// string fails, and the call must stop there with our error, never go on into Java with the
+// failure still pending.
+TEST_F(JavaCall, TextJavaCannotHoldFailsTheCallCleanly) {
+    const std::string huge(72 << 20, 'x');
+    const JavaClass uri = Need(JavaClass::Find("android.net.Uri"));
+    const auto parsed = uri.CallStaticObject("parse", {huge});
+    ASSERT_FALSE(parsed);
+    EXPECT_TRUE(StartsWith(parsed.Error().Message,
+                           "android.net.Uri.parse: making a Java string of 75497472 characters "
+                           "threw java.lang.OutOfMemoryError"))
+        << parsed.Error().Message;
+    const auto found = JavaClass::Find(huge);
+    ASSERT_FALSE(found);
+    EXPECT_TRUE(StartsWith(found.Error().Message, "finding Java class xxxxxxxxxx"))
+        << found.Error().Message.substr(0, 200);
+    EXPECT_NE(found.Error().Message.find("OutOfMemoryError"), std::string::npos);
+    // Nothing was left pending: the next calls work.
+    const JavaObject small = Need(uri.CallStaticObject("parse", {"content://x/y"}));
+    EXPECT_EQ(Need(small.CallString("getScheme")), "content");
+}
+
 TEST_F(JavaCall, StaticFieldsReadWhatJavaWroteAndWritesReachJava) {
     const JavaClass version = Need(JavaClass::Find("android.os.Build$VERSION"));
     EXPECT_EQ(Need(version.GetStaticInt("SDK_INT")), 34); // set by the stand-ins' reset

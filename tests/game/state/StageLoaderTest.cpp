@@ -8,6 +8,7 @@
 #include <stb_image_write.h>
 
 #include <functional>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -30,6 +31,77 @@ void WritePng(const std::filesystem::path& path, int width, int height, int chan
     }
     ASSERT_NE(stbi_write_png(path.c_str(), width, height, channels, data.data(), width * channels),
               0);
+}
+
+void AppendBigEndian(std::vector<uint8_t>& out, uint32_t value) {
+    for (int shift = 24; shift >= 0; shift -= 8) {
+        out.push_back(static_cast<uint8_t>(value >> shift));
+    }
+}
+
+uint32_t Crc32(const uint8_t* bytes, size_t size) {
+    uint32_t crc = 0xFFFFFFFFu;
+    for (size_t i = 0; i < size; ++i) {
+        crc ^= bytes[i];
+        for (int bit = 0; bit < 8; ++bit) {
+            crc = (crc >> 1) ^ (0xEDB88320u & (0u - (crc & 1u)));
+        }
+    }
+    return ~crc;
+}
+
+void AppendChunk(std::vector<uint8_t>& png, const char* type, const std::vector<uint8_t>& data) {
+    AppendBigEndian(png, static_cast<uint32_t>(data.size()));
+    std::vector<uint8_t> body(type, type + 4);
+    body.insert(body.end(), data.begin(), data.end());
+    png.insert(png.end(), body.begin(), body.end());
+    AppendBigEndian(png, Crc32(body.data(), body.size()));
+}
+
+// An 8-bit palette PNG, written by hand so a case can give it any palette, transparency and
+// indices (a stored zlib block: no compression needed for a few pixels).
+std::vector<uint8_t> IndexedPng(int width, int height, const std::vector<uint8_t>& paletteRgb,
+                                const std::vector<uint8_t>& alphas,
+                                const std::function<uint8_t(int, int)>& index) {
+    std::vector<uint8_t> raw;
+    for (int row = 0; row < height; ++row) {
+        raw.push_back(0); // no filter
+        for (int x = 0; x < width; ++x) {
+            raw.push_back(index(x, row));
+        }
+    }
+    std::vector<uint8_t> zlib = {0x78, 0x01, 0x01};
+    const auto length = static_cast<uint16_t>(raw.size());
+    zlib.insert(zlib.end(), {static_cast<uint8_t>(length), static_cast<uint8_t>(length >> 8),
+                             static_cast<uint8_t>(~length), static_cast<uint8_t>(~length >> 8)});
+    zlib.insert(zlib.end(), raw.begin(), raw.end());
+    uint32_t a = 1;
+    uint32_t b = 0;
+    for (const uint8_t byte : raw) {
+        a = (a + byte) % 65521;
+        b = (b + a) % 65521;
+    }
+    AppendBigEndian(zlib, b << 16 | a);
+
+    std::vector<uint8_t> png = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1a, '\n'};
+    std::vector<uint8_t> header;
+    AppendBigEndian(header, static_cast<uint32_t>(width));
+    AppendBigEndian(header, static_cast<uint32_t>(height));
+    header.insert(header.end(), {8, 3, 0, 0, 0}); // depth 8, palette, no interlacing
+    AppendChunk(png, "IHDR", header);
+    AppendChunk(png, "PLTE", paletteRgb);
+    if (!alphas.empty()) {
+        AppendChunk(png, "tRNS", alphas);
+    }
+    AppendChunk(png, "IDAT", zlib);
+    AppendChunk(png, "IEND", {});
+    return png;
+}
+
+// A list nested `depth` deep around a number: [[[...[1]...]]].
+std::string NestedList(int depth) {
+    return std::string(static_cast<size_t>(depth), '[') + "1"
+           + std::string(static_cast<size_t>(depth), ']');
 }
 
 Json GoodStage(const std::string& name, const std::string& mask) {
@@ -245,6 +317,101 @@ TEST_F(StageLoaderTest, RefusesFilesThatWouldMakeItReadOrAllocateWithoutBound) {
              std::filesystem::create_symlink("/dev/zero", f.Path() / "one.png");
          },
          "one.json: field 'mask': 'one.png' is not a plain file"},
+        {"ListEntryNestedDeep",
+         [](StageFolder& f) {
+             f.Write();
+             // 200 KB, under the size cap: printing it in the message overflowed the stack.
+             ASSERT_TRUE(engine::WriteFile(f.Path() / "stages.json",
+                                           R"({"stages": [)" + NestedList(100'000) + "]}"));
+         },
+         "stages.json: lists and objects are nested deeper than 16 levels"},
+        {"ColourNestedDeep",
+         [](StageFolder& f) {
+             f.Write();
+             std::string stage = f.Stage("one").dump();
+             stage.replace(stage.find("[1,0,0,1]"), 9, NestedList(100'000));
+             ASSERT_TRUE(engine::WriteFile(f.Path() / "one.json", stage));
+         },
+         "one.json: lists and objects are nested deeper than 16 levels"},
+        {"HugeColourIsCutInTheMessage",
+         [](StageFolder& f) {
+             f.Stage("one")["Colors"][0] = Json(std::vector<int>(100'000, 0));
+             f.Write();
+         },
+         "one.json: field 'Colors' entry 0 must be [r, g, b, a], got "
+         "[0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0,0..."},
+        {"WidthPastEveryWholeNumber",
+         [](StageFolder& f) {
+             f.Stage("one")["Width"] = std::numeric_limits<uint64_t>::max();
+             f.Write();
+         },
+         "one.json: field 'Width' must be in [1, 4096], got 18446744073709551615"},
+        {"HeightNegative",
+         [](StageFolder& f) {
+             f.Stage("one")["Height"] = std::numeric_limits<int64_t>::min();
+             f.Write();
+         },
+         "one.json: field 'Height' must be in [1, 4096], got -9223372036854775808"},
+        {"TerminalEscapesInADuplicateName",
+         [](StageFolder& f) {
+             f.Stage("one")["name"] = "\x1b]0;owned\x07\x1b[2J";
+             f.Stage("two")["name"] = "\x1b]0;owned\x07\x1b[2J";
+             f.Write();
+         },
+         "two.json: field 'name': another stage is already named "
+         "'\\x1b]0;owned\\x07\\x1b[2J'"},
+        {"ControlCharacterInAListedName",
+         [](StageFolder& f) {
+             f.List["stages"][0] = "\x1b[2J.json";
+             f.Write();
+         },
+         "stages.json: field 'stages' entry 0 must be the name of a file in the stages folder, "
+         "got \"\\\\u001b[2J.json\""},
+        {"ListedNameLongerThanAnyFile",
+         [](StageFolder& f) {
+             f.List["stages"][0] = std::string(10'000, 'a');
+             f.Write();
+         },
+         "stages.json: field 'stages' entry 0 must be the name of a file in the stages folder, "
+         "got \"aaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaaa..."},
+        {"MaskCutInsideItsImageData",
+         [](StageFolder& f) {
+             f.Write();
+             std::vector<uint8_t> png = *engine::ReadFileBytes(f.Path() / "one.png");
+             png.resize(40);
+             ASSERT_TRUE(engine::WriteFile(f.Path() / "one.png", png));
+         },
+         "one.json: field 'mask': 'one.png' is cut short: its chunk at byte 33 runs past the end "
+         "of the file"},
+        {"MaskWithoutItsEnd",
+         [](StageFolder& f) {
+             f.Write();
+             std::vector<uint8_t> png = *engine::ReadFileBytes(f.Path() / "one.png");
+             png.resize(png.size() - 12);
+             ASSERT_TRUE(engine::WriteFile(f.Path() / "one.png", png));
+         },
+         "one.json: field 'mask': 'one.png' is cut short: it ends before its closing IEND chunk"},
+        {"MaskIndexPastItsPalette",
+         [](StageFolder& f) {
+             f.Write();
+             // Two colours, but one pixel names entry 5: the decoder would read whatever its
+             // stack held there.
+             ASSERT_TRUE(engine::WriteFile(
+                 f.Path() / "one.png",
+                 IndexedPng(4, 3, {0, 0, 0, 255, 255, 255}, {},
+                            [](int x, int row) { return x == 3 && row == 2 ? 5 : x % 2; })));
+         },
+         "one.json: field 'mask': 'one.png' uses palette entry 5, but its palette holds 2 "
+         "colours"},
+        {"MaskTransparencyLongerThanItsPalette",
+         [](StageFolder& f) {
+             f.Write();
+             ASSERT_TRUE(
+                 engine::WriteFile(f.Path() / "one.png", IndexedPng(4, 3, {0, 0, 0}, {255, 255},
+                                                                    [](int, int) { return 0; })));
+         },
+         "one.json: field 'mask': 'one.png' is not a readable PNG image (its transparency has 2 "
+         "entries for 1 colours)"},
         {"MaskInflatesFarBeyondItsPixels",
          [](StageFolder& f) {
              f.Stage("one")["Width"] = 1;
@@ -312,6 +479,35 @@ TEST_F(StageLoaderTest, GlueStartsAtHalfLuminanceWeighedByAlpha) {
         EXPECT_EQ((*loaded)->Stages[0]->Data[5], c.Glued ? 1 : 0);
         engine::AssetStore::Get().Clear();
     }
+}
+
+// A palette mask is read through its own palette and transparency.
+TEST_F(StageLoaderTest, PaletteMaskGluesByItsColoursAndTransparency) {
+    StageFolder folder;
+    folder.Write();
+    // Entry 0 black, 1 white, 2 white but transparent; columns use entries 0, 1, 2, 1.
+    ASSERT_TRUE(engine::WriteFile(
+        folder.Path() / "one.png",
+        IndexedPng(4, 3, {0, 0, 0, 255, 255, 255, 255, 255, 255}, {255, 255, 0},
+                   [](int x, int) { return static_cast<uint8_t>(x == 3 ? 1 : x); })));
+    const auto loaded = StageLoader::Load(folder.Path());
+    ASSERT_TRUE(loaded) << loaded.Error().Message;
+    const std::vector<uint8_t> row = {0, 1, 0, 1};
+    std::vector<uint8_t> expected;
+    for (int z = 0; z < 3; ++z) {
+        expected.insert(expected.end(), row.begin(), row.end());
+    }
+    EXPECT_EQ((*loaded)->Stages[0]->Data, expected);
+}
+
+// Only real nesting counts: brackets inside a text are just characters.
+TEST_F(StageLoaderTest, BracketsInsideTextAreNotNesting) {
+    StageFolder folder;
+    folder.Stage("one")["name"] = std::string(1000, '[') + "\\\"" + std::string(1000, '{');
+    folder.Write();
+    const auto loaded = StageLoader::Load(folder.Path());
+    ASSERT_TRUE(loaded) << loaded.Error().Message;
+    EXPECT_EQ((*loaded)->Stages[0]->Name.size(), 2002u);
 }
 
 TEST_F(StageLoaderTest, ShippedStagesAllLoad) {

@@ -52,6 +52,16 @@ TEST(PreferencesSaver, SavesOnPauseOnlyAndOutlivesItsScene) {
     engine::Preferences reloaded(file);
     ASSERT_TRUE(reloaded.Load());
     EXPECT_EQ(reloaded.GetInt("best"), 12);
+
+    // Only a change is written: a pause with nothing new leaves the folder alone.
+    std::filesystem::remove(file);
+    scenes.BroadcastPause(false);
+    scenes.BroadcastPause(true);
+    EXPECT_FALSE(std::filesystem::exists(file));
+    engine::StoredPreferences().SetInt("best", 13);
+    scenes.BroadcastPause(false);
+    scenes.BroadcastPause(true);
+    EXPECT_TRUE(std::filesystem::exists(file));
     scenes.CloseAll();
     engine::Paths::SetPersistentDataFolder({});
 }

@@ -21,6 +21,7 @@
 #include <vector>
 
 #include "tests/LeakCheckPause.h"
+#include "tests/ScopedEnvironment.h"
 #include "tests/velmora/share/ShareTest.h"
 #include "tests/velmora/ui/QuadrantScreenTest.h"
 
@@ -191,6 +192,42 @@ TEST_F(ShareButton, UnusableCacheFolderFailsWithAClearMessageAndSharesNothing) {
     }
 }
 
+// Another user of the machine who can write into the cache folder plants a link under the
+// picture's name, hoping the next share overwrites the file it points at.
+TEST_F(ShareButton, PlantedLinkIsReplacedNotWrittenThrough) {
+    ASSERT_TRUE(engine::EnsureFolder(_cache));
+    const auto victim = _folder / "victim.txt";
+    ASSERT_TRUE(engine::WriteFile(victim, std::string_view("precious")));
+    std::filesystem::create_symlink(victim, PicturePath());
+
+    Click();
+
+    EXPECT_EQ(*engine::ReadFileText(victim), "precious");
+    EXPECT_FALSE(std::filesystem::is_symlink(PicturePath()));
+    const engine::Result<std::vector<uint8_t>> png = engine::ReadFileBytes(PicturePath());
+    ASSERT_TRUE(png);
+    EXPECT_TRUE(engine::DecodeImage(*png));
+    EXPECT_TRUE(sharetest::ReadSharedIntent());
+}
+
+// Without HOME there is no cache folder of the player's own: the picture is not written into a
+// folder that every user shares, and the share says why it did not happen.
+TEST_F(ShareButton, NoHomeMeansNoPictureAndAClearMessage) {
+    engine::Paths::SetTemporaryCacheFolder({});
+    testing_support::ScopedEnvironment environment;
+    environment.Set("HOME", nullptr);
+    environment.Set("XDG_CACHE_HOME", nullptr);
+    const engine::CaptureSink log;
+
+    Click();
+
+    EXPECT_EQ(log.Count(engine::LogLevel::Error,
+                        "there is no cache folder to write it to (neither XDG_CACHE_HOME nor "
+                        "HOME names an absolute folder)"),
+              1);
+    EXPECT_FALSE(sharetest::ReadSharedIntent());
+}
+
 // Makes this thread obey file permissions as an ordinary user does, while it lives: root (which
 // the tests run as) keeps its uid but loses the capabilities that override permission bits.
 // Capabilities belong to a thread, so the JVM's and the workers' threads are untouched.
@@ -232,9 +269,9 @@ TEST_F(ShareButton, ReadOnlyCacheFolderFailsWithAClearMessage) {
         Click();
     }
     std::filesystem::permissions(_cache, std::filesystem::perms::owner_all);
-    EXPECT_EQ(log.Count(engine::LogLevel::Error,
-                        "'" + PicturePath().string() + "' for writing: Permission denied"),
-              1);
+    EXPECT_EQ(
+        log.Count(engine::LogLevel::Error, "'" + PicturePath().string() + "': Permission denied"),
+        1);
     EXPECT_FALSE(sharetest::ReadSharedIntent());
     // The game goes on: the next share, with the folder writable again, goes through.
     Click();

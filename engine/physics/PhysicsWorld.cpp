@@ -259,6 +259,10 @@ const PhysicsSettings& PhysicsWorld::GetSettings() const {
     return _state->Settings;
 }
 
+const granular::GrainActivity& PhysicsWorld::GetGrainActivity() const {
+    return _state->Grains.GetActivity();
+}
+
 const granular::GrainSolver& PhysicsWorld::GetGrainSolver() const {
     return _state->Grains;
 }

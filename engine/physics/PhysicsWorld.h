@@ -20,6 +20,7 @@ namespace engine {
 
 namespace granular {
 class GrainSolver;
+struct GrainActivity;
 } // namespace granular
 
 /// Counts of what a physics world holds (tests, frame reports).
@@ -141,6 +142,9 @@ public:
 
     /// Dynamic bodies being simulated (not asleep).
     int CountAwakeBodies() const;
+
+    /// What the sand did in the last step (grains that landed, how fast it slides).
+    const granular::GrainActivity& GetGrainActivity() const;
 
     /// The granular solver, for what only grains have (their state's hash, their counts).
     const granular::GrainSolver& GetGrainSolver() const;

@@ -147,6 +147,7 @@ void GrainSolver::State::MoveWokenToAwake() {
         Asleep.Slot[s] = -1;
         AsleepHoles = true;
         AppendAwake(slot, pose, Velocity{});
+        Awake.WasContacted.back() = 1; // it lay on something: waking is no landing
         BumpEpoch(slot);
     }
     WakeRequests.clear();

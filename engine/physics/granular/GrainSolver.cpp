@@ -125,6 +125,8 @@ void GrainSolver::State::AppendAwake(int32_t slot, const BodyPose& pose, const V
     Awake.Velocity.push_back(speed.Linear);
     Awake.Predicted.push_back(speed.Linear);
     Awake.Touching.push_back(0);
+    Awake.Contacted.push_back(0);
+    Awake.WasContacted.push_back(0);
     Awake.Shift.emplace_back(0.0f);
     Awake.Drag.emplace_back(0.0f);
     Awake.Spin.push_back(speed.Angular);
@@ -260,6 +262,8 @@ void GrainSolver::State::SortAwakeByPlace() {
     Reorder(a.Shift, order);
     Reorder(a.Drag, order);
     Reorder(a.Touching, order);
+    Reorder(a.Contacted, order);
+    Reorder(a.WasContacted, order);
     Reorder(a.Spin, order);
     Reorder(a.Turn, order);
     Reorder(a.Rotation, order);
@@ -532,6 +536,10 @@ std::vector<MovedBody>& GrainSolver::GetMovedBodies() {
 
 std::span<const Entity> GrainSolver::GetFaulted() const {
     return _state->Faulted;
+}
+
+const GrainActivity& GrainSolver::GetActivity() const {
+    return _state->Activity;
 }
 
 int GrainSolver::CountAwake() const {

@@ -45,6 +45,14 @@ struct GrainStats {
     int KeptContacts = 0; // contacts of sleepers, reported every step from a list
 };
 
+/// What the sand did in the last step, for what follows it (the sound of sand): at no cost per
+/// grain beyond the step's own work.
+struct GrainActivity {
+    int Awake = 0;
+    int Landed = 0; // grains that touched something this step and nothing the step before
+    float SlidingSpeed = 0.0f; // the summed speed of grains moving while they touch something, u/s
+};
+
 /// Sand grains as spheres, moved by position-based contacts with static and kinetic friction, in
 /// fixed substeps, on every core. Each grain gathers the corrections of its own contacts in a
 /// fixed order in Jacobi passes, so a step gives the same bits on any number of threads (and, with
@@ -149,6 +157,9 @@ public:
     std::span<const Entity> GetFaulted() const;
 
     int CountAwake() const;
+
+    /// What the last step did; zero before the first.
+    const GrainActivity& GetActivity() const;
 
     GrainStats GetStats() const;
 

@@ -52,12 +52,14 @@ struct AwakeGrains {
     std::vector<glm::vec3> Position;
     std::vector<glm::vec3> Previous; // at the start of the substep
     std::vector<glm::vec3> Velocity;
-    std::vector<glm::vec3> Predicted; // velocity before the contacts of the substep
-    std::vector<glm::vec3> Shift;     // of the substep: moves that are no speed (see Push)
-    std::vector<glm::vec3> Drag;      // of the substep: what friction with surfaces gave
-    std::vector<uint8_t> Touching;    // it touched something in the substep
-    std::vector<glm::vec3> Spin;      // radians per second, world axes
-    std::vector<glm::vec3> Turn;      // rotation vector of the substep so far
+    std::vector<glm::vec3> Predicted;  // velocity before the contacts of the substep
+    std::vector<glm::vec3> Shift;      // of the substep: moves that are no speed (see Push)
+    std::vector<glm::vec3> Drag;       // of the substep: what friction with surfaces gave
+    std::vector<uint8_t> Touching;     // it touched something in the substep
+    std::vector<uint8_t> Contacted;    // in the step
+    std::vector<uint8_t> WasContacted; // in the step before (1 for a sleeper that woke)
+    std::vector<glm::vec3> Spin;       // radians per second, world axes
+    std::vector<glm::vec3> Turn;       // rotation vector of the substep so far
     std::vector<glm::quat> Rotation;
     std::vector<float> Radius;
     std::vector<float> InverseMass;
@@ -227,6 +229,7 @@ struct GrainSolver::State {
     std::vector<TriggerEvent> Triggers;
     std::vector<MovedBody> Moved;
     std::vector<Entity> Faulted;
+    GrainActivity Activity;
 
     // Lifecycle (GrainSolver.cpp).
     bool IsMoving(const GrainCollider& collider) const {
@@ -273,6 +276,7 @@ struct GrainSolver::State {
     void UpdateVelocities(float h);
     void TurnGrains(float dt);
     void CollectMoved();
+    void MeasureActivity();
     void CheckFinite();
 
     // Sleep (GrainSleep.cpp).

@@ -170,6 +170,7 @@ void GrainSolver::Step(float dt) {
     }
     state.TurnGrains(step);
     state.CheckFinite();
+    state.MeasureActivity();
     state.CollectEvents();
     state.ChooseSleepers(step);
     state.CollectMoved();
@@ -230,6 +231,9 @@ void GrainSolver::State::Substep(float h, float from, float to) {
         a.Turn.swap(TurnScratch);
     }
     UpdateVelocities(h);
+    for (size_t i = 0; i < a.Size(); ++i) {
+        a.Contacted[i] = static_cast<uint8_t>(a.Contacted[i] | a.Touching[i]);
+    }
 }
 
 void GrainSolver::State::FindContacts(float h) {
@@ -495,6 +499,27 @@ void GrainSolver::State::CheckFinite() {
         a.Slot[i] = -1;
         AwakeHoles = true;
         ReleaseSlot(slot);
+    }
+}
+
+void GrainSolver::State::MeasureActivity() {
+    AwakeGrains& a = Awake;
+    Activity = {};
+    const float moving2 = Settings.SleepSpeed * Settings.SleepSpeed;
+    for (size_t i = 0; i < a.Size(); ++i) {
+        if (a.Slot[i] < 0) {
+            continue;
+        }
+        ++Activity.Awake;
+        if (a.Contacted[i] != 0) {
+            Activity.Landed += a.WasContacted[i] == 0 ? 1 : 0;
+            const float speed2 = glm::dot(a.Velocity[i], a.Velocity[i]);
+            if (speed2 > moving2) {
+                Activity.SlidingSpeed += std::sqrt(speed2);
+            }
+        }
+        a.WasContacted[i] = a.Contacted[i];
+        a.Contacted[i] = 0;
     }
 }
 

@@ -7,14 +7,16 @@ namespace engine {
 /// How the granular solver moves sand grains (see engine/physics/granular/GrainSolver.h).
 struct GrainSettings {
     /// Substeps per step: small steps keep stacks stiff at little cost, and keep a grain from
-    /// moving further than half its size between two looks at what it touches.
+    /// moving further than half its size between two looks at what it touches. Three let a
+    /// stream stand up in towers; four are the fewest that pile like sand.
     int Substeps = 4;
 
     /// Jacobi passes over the contacts in each substep.
     int Iterations = 2;
 
-    /// Over-relaxation of a grain's averaged correction, in [1, 2): averaging keeps a grain with
-    /// many contacts from overshooting; this wins back the speed that costs.
+    /// Over-relaxation of a grain's averaged correction: each contact's share is Relaxation over
+    /// the number of contacts, at most the whole. Averaging keeps a grain with many contacts from
+    /// overshooting; this wins back the speed that costs (two passes need 2).
     float Relaxation = 2.0f;
 
     /// How much more of a contact's correction the upper grain takes, in [0, 1): the lower grain
@@ -46,8 +48,7 @@ struct GrainSettings {
 struct PhysicsSettings {
     glm::vec3 Gravity{0.0f, -9.81f, 0.0f}; // units per second squared
 
-    /// Solver passes per step. Fewer is cheaper but lets stacks sag; piles of grains settle (and
-    /// fall asleep) sooner with a few more, which makes them cheaper overall.
+    /// Bullet's solver passes per step (every body that is not a grain).
     int SolverIterations = 10;
 
     /// Longest step taken for one frame, in seconds: a longer frame is simulated as this long, so

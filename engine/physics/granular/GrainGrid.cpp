@@ -1,5 +1,7 @@
 #include "engine/physics/granular/GrainGrid.h"
 
+#include "engine/jobs/JobSystem.h"
+
 #include <glm/common.hpp>
 
 #include <algorithm>
@@ -54,11 +56,15 @@ void GrainGrid::Build(std::span<const glm::vec3> points, float reach) {
     _start.assign(size + 1, 0);
     _buckets.resize(points.size());
     _cells.resize(points.size());
+    JobSystem::ParallelFor(static_cast<int>(points.size()), 1024, [&](int begin, int end) {
+        for (int n = begin; n < end; ++n) {
+            const auto i = static_cast<size_t>(n);
+            _cells[i] = CellOf(points[i]);
+            _buckets[i] = BucketOf(_cells[i]);
+        }
+    });
     for (size_t i = 0; i < points.size(); ++i) {
-        _cells[i] = CellOf(points[i]);
-        const uint32_t bucket = BucketOf(_cells[i]);
-        _buckets[i] = bucket;
-        ++_start[bucket + 1];
+        ++_start[_buckets[i] + 1];
     }
     for (uint32_t b = 0; b < size; ++b) {
         _start[b + 1] += _start[b];

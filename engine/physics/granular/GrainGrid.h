@@ -12,7 +12,8 @@ namespace engine::granular {
 /// points of one bucket lie together, in the order they were given, so every query visits them in
 /// the same order whatever thread asks. Cells are as wide as the longest distance a query looks.
 ///
-/// Threading contract: Build on one thread; queries from any number of threads once it is built.
+/// Threading contract: Build from one thread (it runs part of its work on the job system's threads,
+/// in an order that does not depend on them); queries from any number of threads once it is built.
 class GrainGrid {
 public:
     /// Sorts points into the grid for queries that look at most reach units from their point

@@ -1,6 +1,7 @@
 #include "engine/physics/granular/GrainSolver.h"
 
 #include "engine/core/Assert.h"
+#include "engine/jobs/JobSystem.h"
 #include "engine/physics/granular/GrainSolverState.h"
 
 #include <glm/gtc/quaternion.hpp>
@@ -36,9 +37,12 @@ size_t CompactBySlot(std::vector<int32_t>& slots, Arrays&... arrays) {
 template <class T>
 void Reorder(std::vector<T>& values, const std::vector<int32_t>& order) {
     std::vector<T> sorted(values.size());
-    for (size_t i = 0; i < order.size(); ++i) {
-        sorted[i] = values[static_cast<size_t>(order[i])];
-    }
+    JobSystem::ParallelFor(static_cast<int>(order.size()), 2048, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            sorted[static_cast<size_t>(i)] =
+                values[static_cast<size_t>(order[static_cast<size_t>(i)])];
+        }
+    });
     values.swap(sorted);
 }
 
@@ -219,19 +223,26 @@ void GrainSolver::State::SortAwakeByPlace() {
     glm::ivec3 low(std::numeric_limits<int32_t>::max());
     std::vector<glm::ivec3>& cells = SortCells;
     cells.resize(count);
+    JobSystem::ParallelFor(static_cast<int>(count), 2048, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const glm::vec3 c = glm::floor(
+                glm::clamp(a.Position[static_cast<size_t>(i)] * inverse, -1.0e6f, 1.0e6f));
+            cells[static_cast<size_t>(i)] = glm::ivec3(c);
+        }
+    });
     for (size_t i = 0; i < count; ++i) {
-        const glm::vec3 c = glm::floor(glm::clamp(a.Position[i] * inverse, -1.0e6f, 1.0e6f));
-        cells[i] = glm::ivec3(c);
         low = glm::min(low, cells[i]);
     }
     std::vector<uint32_t>& codes = SortCodes;
     codes.resize(count);
-    for (size_t i = 0; i < count; ++i) {
-        const glm::ivec3 cell = glm::min(cells[i] - low, glm::ivec3(1023));
-        codes[i] = SpreadBits(static_cast<uint32_t>(cell.x))
-                   | SpreadBits(static_cast<uint32_t>(cell.y)) << 1
-                   | SpreadBits(static_cast<uint32_t>(cell.z)) << 2;
-    }
+    JobSystem::ParallelFor(static_cast<int>(count), 2048, [&](int begin, int end) {
+        for (int i = begin; i < end; ++i) {
+            const glm::ivec3 cell = glm::min(cells[static_cast<size_t>(i)] - low, glm::ivec3(1023));
+            codes[static_cast<size_t>(i)] = SpreadBits(static_cast<uint32_t>(cell.x))
+                                            | SpreadBits(static_cast<uint32_t>(cell.y)) << 1
+                                            | SpreadBits(static_cast<uint32_t>(cell.z)) << 2;
+        }
+    });
     // A stable radix sort, ten bits a pass.
     std::vector<int32_t>& order = SortOrder;
     std::vector<int32_t>& next = SortScratch;

@@ -230,6 +230,7 @@ struct GrainSolver::State {
     std::vector<MovedBody> Moved;
     std::vector<Entity> Faulted;
     GrainActivity Activity;
+    std::vector<GrainActivity> ActivityParts; // by chunk of the awake list
 
     // Lifecycle (GrainSolver.cpp).
     bool IsMoving(const GrainCollider& collider) const {

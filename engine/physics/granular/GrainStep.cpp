@@ -8,6 +8,7 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 
 namespace engine::granular {
@@ -231,9 +232,6 @@ void GrainSolver::State::Substep(float h, float from, float to) {
         a.Turn.swap(TurnScratch);
     }
     UpdateVelocities(h);
-    for (size_t i = 0; i < a.Size(); ++i) {
-        a.Contacted[i] = static_cast<uint8_t>(a.Contacted[i] | a.Touching[i]);
-    }
 }
 
 void GrainSolver::State::FindContacts(float h) {
@@ -456,6 +454,7 @@ void GrainSolver::State::UpdateVelocities(float h) {
             v *= limit / std::sqrt(speed2);
         }
         a.Velocity[i] = v + a.Drag[i] * inverse;
+        a.Contacted[i] = static_cast<uint8_t>(a.Contacted[i] | a.Touching[i]);
         // A grain rolling on something loses its spin fast: sand grains are not marbles.
         glm::vec3 spin = a.Turn[i] * (inverse * (a.Touching[i] != 0 ? rollingKept : 1.0f));
         const float turning2 = glm::dot(spin, spin);
@@ -504,34 +503,65 @@ void GrainSolver::State::CheckFinite() {
 
 void GrainSolver::State::MeasureActivity() {
     AwakeGrains& a = Awake;
-    Activity = {};
     const float moving2 = Settings.SleepSpeed * Settings.SleepSpeed;
-    for (size_t i = 0; i < a.Size(); ++i) {
-        if (a.Slot[i] < 0) {
-            continue;
-        }
-        ++Activity.Awake;
-        if (a.Contacted[i] != 0) {
-            Activity.Landed += a.WasContacted[i] == 0 ? 1 : 0;
-            const float speed2 = glm::dot(a.Velocity[i], a.Velocity[i]);
-            if (speed2 > moving2) {
-                Activity.SlidingSpeed += std::sqrt(speed2);
+    // Summed over fixed chunks, then the chunks in order: the same bits on any number of threads.
+    constexpr size_t CHUNK = 1024;
+    const size_t chunks = (a.Size() + CHUNK - 1) / CHUNK;
+    std::vector<GrainActivity>& parts = ActivityParts;
+    parts.assign(chunks, GrainActivity{});
+    JobSystem::ParallelFor(static_cast<int>(chunks), 1, [&](int begin, int end) {
+        for (int c = begin; c < end; ++c) {
+            GrainActivity& part = parts[static_cast<size_t>(c)];
+            const size_t last = std::min(a.Size(), (static_cast<size_t>(c) + 1) * CHUNK);
+            for (size_t i = static_cast<size_t>(c) * CHUNK; i < last; ++i) {
+                if (a.Slot[i] < 0) {
+                    continue;
+                }
+                ++part.Awake;
+                if (a.Contacted[i] != 0) {
+                    part.Landed += a.WasContacted[i] == 0 ? 1 : 0;
+                    const float speed2 = glm::dot(a.Velocity[i], a.Velocity[i]);
+                    if (speed2 > moving2) {
+                        part.SlidingSpeed += std::sqrt(speed2);
+                    }
+                }
+                a.WasContacted[i] = a.Contacted[i];
+                a.Contacted[i] = 0;
             }
         }
-        a.WasContacted[i] = a.Contacted[i];
-        a.Contacted[i] = 0;
+    });
+    Activity = {};
+    for (const GrainActivity& part : parts) {
+        Activity.Awake += part.Awake;
+        Activity.Landed += part.Landed;
+        Activity.SlidingSpeed += part.SlidingSpeed;
     }
 }
 
 void GrainSolver::State::CollectMoved() {
     const AwakeGrains& a = Awake;
-    Moved.clear();
-    for (size_t i = 0; i < a.Size(); ++i) {
-        if (a.Slot[i] < 0) {
-            continue;
+    Moved.resize(a.Size());
+    std::atomic<bool> holes{false};
+    JobSystem::ParallelFor(static_cast<int>(a.Size()), GRAINS_PER_JOB, [&](int begin, int end) {
+        for (int n = begin; n < end; ++n) {
+            const auto i = static_cast<size_t>(n);
+            if (a.Slot[i] < 0) {
+                holes.store(true, std::memory_order_relaxed); // only ever set: no order matters
+                continue;
+            }
+            Moved[i] = {
+                At(a.Slot[i]).Owner, {a.Position[i], a.Rotation[i]}, {a.Velocity[i], a.Spin[i]}};
         }
-        Moved.push_back(
-            {At(a.Slot[i]).Owner, {a.Position[i], a.Rotation[i]}, {a.Velocity[i], a.Spin[i]}});
+    });
+    if (holes.load(std::memory_order_relaxed)) {
+        // A grain whose state stopped being finite left a hole; the rest keep their order.
+        size_t kept = 0;
+        for (size_t i = 0; i < a.Size(); ++i) {
+            if (a.Slot[i] >= 0) {
+                Moved[kept++] = Moved[i];
+            }
+        }
+        Moved.resize(kept);
     }
 }
 

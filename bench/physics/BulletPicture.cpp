@@ -45,11 +45,10 @@ BulletPicture::BulletPicture(const std::vector<PictureGrain>& grains, const Pape
     : _state(std::make_unique<State>()) {
     State& s = *_state;
     const engine::PhysicsSettings settings;
-    const engine::GrainBody grain = engine::MakeGrainBody();
     s.World.setGravity(ToBullet(settings.Gravity));
     s.World.getSolverInfo().m_numIterations = settings.SolverIterations;
-    s.SheetShape = btBoxShape(btVector3(paper.Size.x * 0.5f, paper.Thickness * 0.5f,
-                                        paper.Size.y * 0.5f));
+    s.SheetShape =
+        btBoxShape(btVector3(paper.Size.x * 0.5f, paper.Thickness * 0.5f, paper.Size.y * 0.5f));
     s.SheetShape.setMargin(0.002f);
     // In the paper's own space: the sheet over [0, size], its glued face at y = 0.
     s.PaperShape.addChildShape(
@@ -58,9 +57,8 @@ BulletPicture::BulletPicture(const std::vector<PictureGrain>& grains, const Pape
         &s.SheetShape);
     for (const PictureGrain& stuck : grains) {
         if (stuck.Stuck) {
-            s.PaperShape.addChildShape(btTransform(btQuaternion::getIdentity(),
-                                                   ToBullet(stuck.Local)),
-                                       &s.GrainShape);
+            s.PaperShape.addChildShape(
+                btTransform(btQuaternion::getIdentity(), ToBullet(stuck.Local)), &s.GrainShape);
         }
     }
     btRigidBody::btRigidBodyConstructionInfo sheet(0.0f, nullptr, &s.PaperShape);
@@ -71,22 +69,33 @@ BulletPicture::BulletPicture(const std::vector<PictureGrain>& grains, const Pape
                                | btCollisionObject::CF_KINEMATIC_OBJECT);
     s.Paper->setActivationState(DISABLE_DEACTIVATION);
     s.World.addRigidBody(s.Paper.get());
+    for (const PictureGrain& loose : grains) {
+        if (!loose.Stuck) {
+            AddBody({loose.World, loose.Rotation}, glm::vec3(0.0f));
+        }
+    }
+}
+
+void BulletPicture::AddBody(const engine::BodyPose& pose, glm::vec3 velocity) {
+    State& s = *_state;
+    const engine::PhysicsSettings settings;
+    const engine::GrainBody grain = engine::MakeGrainBody();
     btVector3 inertia(0.0f, 0.0f, 0.0f);
     s.GrainShape.calculateLocalInertia(grain.Mass.Mass, inertia);
-    for (const PictureGrain& loose : grains) {
-        if (loose.Stuck) {
-            continue;
-        }
-        btRigidBody::btRigidBodyConstructionInfo info(grain.Mass.Mass, nullptr, &s.GrainShape,
-                                                      inertia * grain.Mass.InertiaScale);
-        info.m_startWorldTransform = ToBullet(engine::BodyPose{loose.World, loose.Rotation});
-        info.m_friction = grain.Shape.Friction;
-        info.m_angularDamping = grain.Damping.Angular;
-        info.m_linearSleepingThreshold = settings.SleepSpeed;
-        info.m_angularSleepingThreshold = settings.SleepSpeed;
-        s.Grains.push_back(std::make_unique<btRigidBody>(info));
-        s.World.addRigidBody(s.Grains.back().get());
-    }
+    btRigidBody::btRigidBodyConstructionInfo info(grain.Mass.Mass, nullptr, &s.GrainShape,
+                                                  inertia * grain.Mass.InertiaScale);
+    info.m_startWorldTransform = ToBullet(pose);
+    info.m_friction = grain.Shape.Friction;
+    info.m_angularDamping = grain.Damping.Angular;
+    info.m_linearSleepingThreshold = settings.SleepSpeed;
+    info.m_angularSleepingThreshold = settings.SleepSpeed;
+    s.Grains.push_back(std::make_unique<btRigidBody>(info));
+    s.Grains.back()->setLinearVelocity(ToBullet(velocity));
+    s.World.addRigidBody(s.Grains.back().get());
+}
+
+void BulletPicture::AddGrain(const engine::BodyPose& pose) {
+    AddBody(pose, {0.0f, -3.0f, 0.0f});
 }
 
 BulletPicture::~BulletPicture() = default;

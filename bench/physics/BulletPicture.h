@@ -1,9 +1,9 @@
 #pragma once
 
-#include "bench/physics/PictureFixture.h"
-
 #include <memory>
 #include <vector>
+
+#include "bench/physics/PictureFixture.h"
 
 namespace physics_bench {
 
@@ -21,6 +21,9 @@ public:
     BulletPicture(const BulletPicture&) = delete;
     BulletPicture& operator=(const BulletPicture&) = delete;
 
+    /// A loose grain falling from pose, as PictureWorld::AddGrain.
+    void AddGrain(const engine::BodyPose& pose);
+
     /// Turns the paper to degrees, for the next step.
     void TurnPaper(float degrees);
 
@@ -32,6 +35,8 @@ public:
     struct State;
 
 private:
+    void AddBody(const engine::BodyPose& pose, glm::vec3 velocity);
+
     std::unique_ptr<State> _state;
 };
 

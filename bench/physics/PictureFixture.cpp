@@ -52,6 +52,41 @@ engine::Result<std::vector<PictureGrain>> LoadPicture(const std::filesystem::pat
     return grains;
 }
 
+std::vector<PictureGrain> TilePicture(const std::vector<PictureGrain>& grains, int copies,
+                                      float width) {
+    std::vector<PictureGrain> tiled;
+    tiled.reserve(grains.size() * static_cast<size_t>(copies));
+    for (int copy = 0; copy < copies; ++copy) {
+        const float shift = width * static_cast<float>(copy);
+        for (PictureGrain grain : grains) {
+            // The flat paper's x runs along world -x.
+            grain.Local.x += shift;
+            grain.World.x -= shift;
+            tiled.push_back(grain);
+        }
+    }
+    return tiled;
+}
+
+SandStream::SandStream(glm::vec2 paperSize, uint64_t seed)
+    : _size(paperSize)
+    , _state(seed * 2862933555777941757ull + 3037000493ull) {}
+
+std::vector<engine::BodyPose> SandStream::Next(int count) {
+    std::vector<engine::BodyPose> poses;
+    for (int i = 0; i < count; ++i) {
+        const auto next = [this] {
+            _state = _state * 6364136223846793005ull + 1442695040888963407ull;
+            return static_cast<float>(_state >> 40) / static_cast<float>(1u << 24);
+        };
+        const float x = 0.2f + next() * (_size.x - 0.4f);
+        const float z = 0.2f + next() * (_size.y - 0.4f);
+        // Over the flat paper: its x runs along world -x, its z along world z.
+        poses.push_back({{-x, 3.0f + next() * 0.05f, z}});
+    }
+    return poses;
+}
+
 engine::BodyPose PaperPoseAt(float degrees) {
     const glm::quat turn = glm::angleAxis(glm::radians(degrees), glm::vec3(1, 0, 0));
     return {glm::vec3(0.0f), turn * PAPER_REST};
@@ -74,10 +109,9 @@ PictureWorld::PictureWorld(const std::vector<PictureGrain>& grains, const PaperP
     sheet.Pose = PaperPoseAt(0.0f);
     _paper = _physics->CreateBody(sheet).Value();
     const engine::GrainBody body = engine::MakeGrainBody();
-    int32_t next = 2;
     for (const PictureGrain& grain : grains) {
         engine::BodyDesc desc;
-        desc.Owner = {next++, 1};
+        desc.Owner = {_nextEntity++, 1};
         desc.Shape = body.Shape;
         desc.Mass = body.Mass;
         desc.Damping = body.Damping;
@@ -91,6 +125,20 @@ PictureWorld::PictureWorld(const std::vector<PictureGrain>& grains, const PaperP
         (void)_physics->CreateBody(desc).Value();
         ++_loose;
     }
+}
+
+void PictureWorld::AddGrain(const engine::BodyPose& pose) {
+    const engine::GrainBody body = engine::MakeGrainBody();
+    engine::BodyDesc desc;
+    desc.Owner = {_nextEntity++, 1};
+    desc.Shape = body.Shape;
+    desc.Mass = body.Mass;
+    desc.Damping = body.Damping;
+    desc.Motion = engine::BodyMotion::Dynamic;
+    desc.Pose = pose;
+    desc.Speed.Linear = {0.0f, -3.0f, 0.0f};
+    (void)_physics->CreateBody(desc).Value();
+    ++_loose;
 }
 
 void PictureWorld::TurnPaper(float degrees) {

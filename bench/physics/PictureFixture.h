@@ -24,8 +24,26 @@ struct PictureGrain {
 /// Reads a grains dump (the game's --grains file).
 engine::Result<std::vector<PictureGrain>> LoadPicture(const std::filesystem::path& file);
 
-/// The shipped fixture: a picture of about 19,000 grains poured over the first stage.
+/// The shipped fixture: a picture of about 21,000 grains poured over the first stage.
 std::filesystem::path PictureFixturePath();
+
+/// copies of a picture side by side along the paper's x axis, each a paper's width (width units)
+/// further: a picture as large as a phone may one day hold, made of the shipped one.
+std::vector<PictureGrain> TilePicture(const std::vector<PictureGrain>& grains, int copies,
+                                      float width);
+
+/// Where a stream of sand falls onto a picture: seeded points over the paper, three units up.
+class SandStream {
+public:
+    SandStream(glm::vec2 paperSize, uint64_t seed);
+
+    /// The poses of count grains starting this frame.
+    std::vector<engine::BodyPose> Next(int count);
+
+private:
+    glm::vec2 _size;
+    uint64_t _state;
+};
 
 /// The paper of the main scene, as the game builds it: a hull over [0, size] in its own x and z,
 /// its glued face at local y = 0, turned half a turn about z, pivoting on the world x axis.
@@ -51,12 +69,17 @@ public:
 
     void Step(float dt) { _physics->Step(dt); }
 
+    /// A loose grain falling from pose (at three units a second downward: one frame's grains of
+    /// a stream clear the last).
+    void AddGrain(const engine::BodyPose& pose);
+
     int CountLoose() const { return _loose; }
 
 private:
     std::unique_ptr<engine::PhysicsWorld> _physics;
     engine::BodyHandle _paper;
     engine::Entity _paperEntity{1, 1};
+    int32_t _nextEntity = 2;
     int _loose = 0;
 };
 

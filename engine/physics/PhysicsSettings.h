@@ -32,7 +32,7 @@ struct GrainSettings {
 
     /// Resistance to rolling, like friction but against the turn of a grain on what it touches:
     /// round grains that rolled freely would never stand in a heap.
-    float RollingResistance = 0.1f;
+    float RollingResistance = 0.05f;
 
     /// How much of its spin a grain that touches something loses per second, rolling or not:
     /// real grains are not round enough to roll away.

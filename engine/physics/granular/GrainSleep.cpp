@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 namespace engine::granular {
 
@@ -125,7 +126,7 @@ void GrainSolver::State::WakeAroundChanges() {
         }
         for (const glm::vec4& sphere : WakeSpheres) {
             const glm::vec3 centre(sphere);
-            AsleepGrid.ForEachNear(centre, [&](int32_t s, glm::vec3 p) {
+            ForEachSleeperNear(centre, [&](int32_t s, glm::vec3 p) {
                 const float reach = sphere.w + Asleep.Radius[static_cast<size_t>(s)] + WAKE_SLACK;
                 if (glm::dot(p - centre, p - centre) < reach * reach) {
                     RequestWake(s);
@@ -145,7 +146,7 @@ void GrainSolver::State::MoveWokenToAwake() {
         const auto s = static_cast<size_t>(At(slot).Index);
         const BodyPose pose{Asleep.Position[s], Asleep.Rotation[s]};
         Asleep.Slot[s] = -1;
-        AsleepHoles = true;
+        ++AsleepHoleCount;
         AppendAwake(slot, pose, Velocity{});
         Awake.WasContacted.back() = 1; // it lay on something: waking is no landing
         BumpEpoch(slot);
@@ -176,10 +177,21 @@ void GrainSolver::State::QueueWakesFromContacts() {
 
 void GrainSolver::State::RebuildGrids() {
     const float reach = CellSize();
-    if (AsleepGridDirty) {
+    // Sorted again whole only when enough of it changed: holes are skipped and recent sleepers
+    // kept apart until then.
+    const size_t recent = Asleep.Size() - AsleepGridCount;
+    const size_t size = Asleep.Size();
+    if (AsleepGridDirty || AsleepHoleCount * 4 > size
+        || recent > std::max<size_t>(4096, size / 8)) {
         AsleepGridDirty = false;
+        CompactAsleep();
         AsleepGrid.Build(Asleep.Position, reach);
+        AsleepGridCount = Asleep.Size();
+        RecentGrid.Clear();
+    } else if (recent != RecentCount) {
+        RecentGrid.Build(std::span(Asleep.Position).subspan(AsleepGridCount), reach);
     }
+    RecentCount = Asleep.Size() - AsleepGridCount;
     for (const int32_t g : LiveGroups) {
         StuckGroup& group = Groups[static_cast<size_t>(g)];
         if (!group.GridDirty) {
@@ -212,17 +224,45 @@ void GrainSolver::State::DropStaleKept() {
         return;
     }
     KeptStale = false;
-    size_t live = 0;
-    for (size_t k = 0; k < Kept.size(); ++k) {
-        if (IsCurrent(Kept[k])) {
-            Kept[live] = Kept[k];
-            Collisions[live] = Collisions[k];
-            ++live;
+    // Kept in order, the stale ones dropped: counted by chunk, then each chunk moved at once.
+    constexpr size_t CHUNK = 4096;
+    const size_t count = Kept.size();
+    const size_t chunks = (count + CHUNK - 1) / CHUNK;
+    KeptLive.resize(count);
+    KeptChunkStart.assign(chunks + 1, 0);
+    JobSystem::ParallelFor(static_cast<int>(chunks), 1, [&](int begin, int end) {
+        for (int c = begin; c < end; ++c) {
+            uint32_t live = 0;
+            const size_t last = std::min(count, (static_cast<size_t>(c) + 1) * CHUNK);
+            for (size_t k = static_cast<size_t>(c) * CHUNK; k < last; ++k) {
+                KeptLive[k] = IsCurrent(Kept[k]) ? 1 : 0;
+                live += KeptLive[k];
+            }
+            KeptChunkStart[static_cast<size_t>(c) + 1] = live;
         }
+    });
+    for (size_t c = 0; c < chunks; ++c) {
+        KeptChunkStart[c + 1] += KeptChunkStart[c];
     }
-    Kept.resize(live);
-    Collisions.resize(live);
-    live = 0;
+    KeptScratch.resize(KeptChunkStart[chunks]);
+    EventScratch.resize(KeptChunkStart[chunks]);
+    JobSystem::ParallelFor(static_cast<int>(chunks), 1, [&](int begin, int end) {
+        for (int c = begin; c < end; ++c) {
+            size_t to = KeptChunkStart[static_cast<size_t>(c)];
+            const size_t last = std::min(count, (static_cast<size_t>(c) + 1) * CHUNK);
+            for (size_t k = static_cast<size_t>(c) * CHUNK; k < last; ++k) {
+                if (KeptLive[k] != 0) {
+                    KeptScratch[to] = Kept[k];
+                    EventScratch[to] = Collisions[k];
+                    ++to;
+                }
+            }
+        }
+    });
+    Kept.swap(KeptScratch);
+    // The step's own events follow the kept ones: they are made after this.
+    Collisions.swap(EventScratch);
+    size_t live = 0;
     for (size_t k = 0; k < KeptForTriggers.size(); ++k) {
         if (IsCurrent(KeptForTriggers[k])) {
             KeptForTriggers[live] = KeptForTriggers[k];
@@ -391,7 +431,6 @@ void GrainSolver::State::ChooseSleepers(float dt) {
 
 void GrainSolver::State::CommitSleepers() {
     AwakeGrains& a = Awake;
-    bool changed = false;
     for (size_t i = 0; i < a.Size(); ++i) {
         if (i >= SleepMarks.size() || SleepMarks[i] != 2 || a.Slot[i] < 0) {
             continue;
@@ -407,10 +446,6 @@ void GrainSolver::State::CommitSleepers() {
         Asleep.Slot.push_back(slot);
         a.Slot[i] = -1;
         AwakeHoles = true;
-        changed = true;
-    }
-    if (changed || AsleepHoles) {
-        AsleepGridDirty = true;
     }
     CompactLists();
     RebuildGrids();

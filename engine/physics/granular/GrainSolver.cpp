@@ -184,15 +184,7 @@ void GrainSolver::State::CompactLists() {
             At(a.Slot[i]).Index = static_cast<int32_t>(i);
         }
     }
-    if (AsleepHoles) {
-        AsleepHoles = false;
-        AsleepGridDirty = true;
-        AsleepGrains& s = Asleep;
-        CompactBySlot(s.Slot, s.Position, s.Rotation, s.Radius, s.Friction);
-        for (size_t i = 0; i < s.Size(); ++i) {
-            At(s.Slot[i]).Index = static_cast<int32_t>(i);
-        }
-    }
+
     for (size_t g = 0; g < Groups.size(); ++g) {
         StuckGroup& group = Groups[g];
         if (!group.Alive || static_cast<int>(group.Slot.size()) == group.Live) {
@@ -208,6 +200,15 @@ void GrainSolver::State::CompactLists() {
             At(group.Slot[i]).Index = static_cast<int32_t>(i);
         }
         group.GridDirty = true;
+    }
+}
+
+void GrainSolver::State::CompactAsleep() {
+    AsleepHoleCount = 0;
+    AsleepGrains& s = Asleep;
+    CompactBySlot(s.Slot, s.Position, s.Rotation, s.Radius, s.Friction);
+    for (size_t i = 0; i < s.Size(); ++i) {
+        At(s.Slot[i]).Index = static_cast<int32_t>(i);
     }
 }
 
@@ -341,7 +342,7 @@ void GrainSolver::RemoveGrain(int32_t id) {
             break;
         case GrainList::Asleep:
             state.Asleep.Slot[index] = -1;
-            state.AsleepHoles = true;
+            ++state.AsleepHoleCount;
             break;
         case GrainList::Stuck: {
             StuckGroup& group = state.Groups[static_cast<size_t>(grain.Group)];
@@ -368,7 +369,7 @@ void GrainSolver::SetGrainState(int32_t id, const BodyPose& pose, const Velocity
         const auto index = static_cast<size_t>(grain.Index);
         state.WakeSpheres.emplace_back(state.Asleep.Position[index], grain.Material.Radius);
         state.Asleep.Slot[index] = -1;
-        state.AsleepHoles = true;
+        ++state.AsleepHoleCount;
         state.AppendAwake(id, pose, speed);
         return;
     }

@@ -179,15 +179,20 @@ struct GrainSolver::State {
     std::vector<GrainCollider> Colliders;
     std::vector<int32_t> FreeColliders;
     float MaxRadius = 0.0f;
-    bool AwakeHoles = false;  // entries that went, to compact before the step
-    bool AsleepHoles = false; // entries that woke or went
-    bool AsleepGridDirty = true;
+    bool AwakeHoles = false;     // entries that went, to compact before the step
+    size_t AsleepHoleCount = 0;  // entries that woke or went since the list was last compacted
+    bool AsleepGridDirty = true; // the whole list must be compacted and sorted into AsleepGrid
     GrainGrid AwakeGrid;
     std::vector<glm::ivec3> SortCells; // scratch of SortAwakeByPlace
     std::vector<uint32_t> SortCodes;
     std::vector<int32_t> SortOrder;
     std::vector<int32_t> SortScratch;
+    // Sleepers up to AsleepGridCount are in AsleepGrid; those that fell asleep since, in
+    // RecentGrid: a pour adds a few a step to a large picture, which is not sorted again for them.
     GrainGrid AsleepGrid;
+    GrainGrid RecentGrid;
+    size_t AsleepGridCount = 0;
+    size_t RecentCount = 0; // sleepers in RecentGrid when it was built
 
     // [Wakes]
     std::vector<glm::vec4> WakeSpheres; // centre and radius: sleepers inside wake at the next step
@@ -289,9 +294,23 @@ struct GrainSolver::State {
     int32_t FindSleepGroup(int32_t index);
     void CommitSleepers();
     bool IsCurrent(const KeptContact& kept) const;
+    std::vector<uint8_t> KeptLive; // scratch of DropStaleKept
+    std::vector<uint32_t> KeptChunkStart;
+    std::vector<KeptContact> KeptScratch;
+    std::vector<CollisionEvent> EventScratch;
     void DropStaleKept();
     void AdoptPendingKept();
     void RebuildGrids();
+    void CompactAsleep();
+
+    /// Calls visit(asleep index, position) for the sleepers near p, as GrainGrid::ForEachNear.
+    template <class Visit>
+    void ForEachSleeperNear(glm::vec3 p, Visit&& visit) const {
+        AsleepGrid.ForEachNear(p, visit);
+        const auto recent = static_cast<int32_t>(AsleepGridCount);
+        RecentGrid.ForEachNear(p, [&](int32_t s, glm::vec3 q) { visit(s + recent, q); });
+    }
+
     void GatherLiveColliders();
 
     // Events (GrainEvents.cpp).

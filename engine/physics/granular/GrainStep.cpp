@@ -260,7 +260,7 @@ void GrainSolver::State::FindContacts(float h) {
                 add({b, 0, ContactKind::Grain, 0});
             }
         });
-        AsleepGrid.ForEachNear(x, [&](int32_t s, glm::vec3 p) {
+        ForEachSleeperNear(x, [&](int32_t s, glm::vec3 p) {
             if (Asleep.Slot[static_cast<size_t>(s)] < 0) {
                 return; // woke this step, or went
             }
@@ -276,7 +276,7 @@ void GrainSolver::State::FindContacts(float h) {
             // Sleepers where a fast grain will be next substep wake first, so that it meets them
             // awake: an impact knocks the grains it hits instead of stopping dead on them.
             const glm::vec3 next = x + a.Predicted[i] * h;
-            AsleepGrid.ForEachNear(next, [&](int32_t s, glm::vec3 p) {
+            ForEachSleeperNear(next, [&](int32_t s, glm::vec3 p) {
                 const float touch = r + Asleep.Radius[static_cast<size_t>(s)];
                 if (Asleep.Slot[static_cast<size_t>(s)] >= 0
                     && glm::dot(next - p, next - p) < touch * touch) {

@@ -111,7 +111,7 @@ void BM_Turn_Baseline(benchmark::State& state) {
 }
 
 BENCHMARK(BM_Turn)->Arg(1)->Arg(4)->Arg(8)->Iterations(40)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Turn_Baseline)->Arg(1)->Iterations(20)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Turn_Baseline)->Arg(1)->Iterations(40)->Unit(benchmark::kMillisecond);
 
 // [The pour]
 

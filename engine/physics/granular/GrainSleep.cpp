@@ -20,6 +20,8 @@ constexpr int GRAINS_PER_JOB = 256;
 constexpr float WAKE_SLACK = 0.01f;
 // A grain pressed deeper than this share of its radius into what it touches is not settled.
 constexpr float SINK_SHARE = 0.1f;
+// The least cosine between a support's normal and up: a grain on a steeper face is not held up.
+constexpr float MIN_SUPPORT = 0.5f;
 // How near a grain must be to what holds it up to count as resting on it, as a share of its radius.
 constexpr float REST_SHARE = 0.05f;
 
@@ -310,6 +312,10 @@ void GrainSolver::State::ChooseSleepers(float dt) {
     SleepMarks.assign(count, 0);
     const float sleepSpeed2 = Settings.SleepSpeed * Settings.SleepSpeed;
     const float sleepTime = Settings.SleepTime;
+    const float weight = glm::length(Settings.Gravity);
+    const glm::vec3 up = weight > 0.0f ? -Settings.Gravity / weight : glm::vec3(0.0f, 1.0f, 0.0f);
+    // Without gravity any contact holds a grain; with it, one from below, up to 60 degrees off.
+    const float minSupport = weight > 0.0f ? MIN_SUPPORT : -1.0f;
     // Quiet grains: slow for long enough, not sunk into anything, touching nothing that moves.
     // Mark 1: quiet; 3: quiet and resting on something that holds still.
     JobSystem::ParallelFor(static_cast<int>(count), GRAINS_PER_JOB, [&, dt](int begin, int end) {
@@ -327,16 +333,20 @@ void GrainSolver::State::ChooseSleepers(float dt) {
             const float r = a.Radius[i];
             bool rests = false;
             bool still = true;
-            const auto touch = [&](float gap, bool holdsStill) {
+            // Resting means held up against gravity: a grain pressed to an upright sheet at the
+            // moment the sheet stops is slow for a while, yet about to fall.
+            const auto touch = [&](float gap, glm::vec3 normal, bool holdsStill) {
                 if (gap < -SINK_SHARE * r) {
                     still = false;
                 }
-                if (gap <= REST_SHARE * r) {
+                if (gap <= REST_SHARE * r && glm::dot(normal, up) >= minSupport) {
                     rests = rests || holdsStill;
                 }
             };
             const auto sphere = [&](glm::vec3 centre, float reach, bool holdsStill) {
-                touch(std::sqrt(glm::dot(x - centre, x - centre)) - reach, holdsStill);
+                const glm::vec3 d = x - centre;
+                const float distance = std::sqrt(glm::dot(d, d));
+                touch(distance - reach, distance > 0.0f ? d / distance : up, holdsStill);
             };
             const Contact* list = &Contacts[i * MAX_CONTACTS];
             for (int k = 0; k < ContactCount[i] && still; ++k) {
@@ -355,23 +365,25 @@ void GrainSolver::State::ChooseSleepers(float dt) {
                         const StuckGroup& group = Groups[static_cast<size_t>(contact.Group)];
                         const glm::vec3 centre =
                             group.Pose.Position + group.Pose.Rotation * group.Position[index];
-                        const float gap =
-                            std::sqrt(glm::dot(x - centre, x - centre)) - r - group.Radius[index];
-                        if (IsMoving(group) && gap <= REST_SHARE * r) {
+                        const float reach = r + group.Radius[index];
+                        if (IsMoving(group)
+                            && glm::dot(x - centre, x - centre)
+                                   <= (reach + REST_SHARE * r) * (reach + REST_SHARE * r)) {
                             still = false;
                         }
-                        touch(gap, true);
+                        sphere(centre, reach, true);
                         break;
                     }
                     case ContactKind::Collider: {
                         const GrainCollider& collider = Colliders[index];
                         const glm::vec3 local =
                             glm::conjugate(collider.Pose.Rotation) * (x - collider.Pose.Position);
-                        const float gap = FindSurface(collider.Shape, local, local).Distance - r;
+                        const SurfacePoint surface = FindSurface(collider.Shape, local, local);
+                        const float gap = surface.Distance - r;
                         if (IsMoving(collider) && gap <= REST_SHARE * r) {
                             still = false;
                         }
-                        touch(gap, true);
+                        touch(gap, collider.Pose.Rotation * surface.Normal, true);
                         break;
                     }
                 }

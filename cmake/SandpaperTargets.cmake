@@ -16,6 +16,9 @@ function(sandpaper_target target)
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
                                              -Wold-style-cast -Woverloaded-virtual)
+    # The same bits on every machine from the same build: a fused multiply-add rounds once where
+    # two operations round twice, and whether the compiler fuses depends on the target.
+    target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
     if(SANDPAPER_ASSERTS OR CMAKE_BUILD_TYPE STREQUAL "Debug")
         target_compile_definitions(${target} PUBLIC VEL_ASSERTS_ENABLED=1)
     endif()

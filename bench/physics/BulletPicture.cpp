@@ -67,11 +67,15 @@ BulletPicture::BulletPicture(const std::vector<PictureGrain>& grains, const Pape
     s.Paper = std::make_unique<btRigidBody>(sheet);
     s.Paper->setCollisionFlags(s.Paper->getCollisionFlags()
                                | btCollisionObject::CF_KINEMATIC_OBJECT);
-    s.Paper->setActivationState(DISABLE_DEACTIVATION);
     s.World.addRigidBody(s.Paper.get());
+    // At rest until it turns: an active kinematic body keeps everything it touches awake.
+    s.Paper->setActivationState(ISLAND_SLEEPING);
     for (const PictureGrain& loose : grains) {
         if (!loose.Stuck) {
             AddBody({loose.World, loose.Rotation}, glm::vec3(0.0f));
+            // The picture lies settled, as it does in the granular solver after its settling
+            // frames: Bullet would keep a whole heap awake for two seconds before it sleeps.
+            s.Grains.back()->setActivationState(ISLAND_SLEEPING);
         }
     }
 }
@@ -103,6 +107,7 @@ BulletPicture::~BulletPicture() = default;
 void BulletPicture::TurnPaper(float degrees) {
     // The interpolation transform keeps the old pose: the step turns the move into a velocity.
     _state->Paper->setWorldTransform(ToBullet(PaperPoseAt(degrees)));
+    _state->Paper->activate(true);
 }
 
 int BulletPicture::Step(float dt) {

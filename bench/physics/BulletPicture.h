@@ -13,7 +13,8 @@ namespace physics_bench {
 /// bodies with Bullet's own sleeping; the stuck grains are children of one compound shape on the
 /// paper's kinematic body;
 /// one step per frame with the layer's solver passes, and the same pass over the contact
-/// manifolds that finds a step's events.
+/// manifolds that finds a step's events. The loose grains start asleep, as the dump has them at
+/// rest.
 class BulletPicture {
 public:
     explicit BulletPicture(const std::vector<PictureGrain>& grains, const PaperPlan& paper = {});

@@ -24,7 +24,8 @@ struct PictureGrain {
 /// Reads a grains dump (the game's --grains file).
 engine::Result<std::vector<PictureGrain>> LoadPicture(const std::filesystem::path& file);
 
-/// The shipped fixture: a picture of about 21,000 grains poured over the first stage.
+/// The shipped fixture: a picture of about 19,500 grains poured over the first stage (made by
+/// bench/fixtures/picture-pour.txt, whose head says how).
 std::filesystem::path PictureFixturePath();
 
 /// copies of a picture side by side along the paper's x axis, each a paper's width (width units)

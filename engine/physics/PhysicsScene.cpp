@@ -4,6 +4,7 @@
 #include "engine/physics/BulletMemory.h"
 #include "engine/physics/SceneCollider.h"
 #include "engine/physics/SceneRigidBody.h"
+#include "engine/physics/detail/BulletConversions.h"
 #include "engine/physics/detail/BulletShapes.h"
 #include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
@@ -19,20 +20,15 @@
 
 namespace engine {
 
+using detail::ToBullet;
+using detail::ToGlm;
+
 namespace {
 
 // Longest step, in seconds; a stall is simulated as this much.
 constexpr float MAX_STEP = 1.0f / 30.0f;
 // Ray casts reach at most this far, in units: Bullet needs a finite end point.
 constexpr float MAX_RAY_LENGTH = 1.0e5f;
-
-btVector3 ToBullet(glm::vec3 v) {
-    return {v.x, v.y, v.z};
-}
-
-glm::vec3 ToGlm(const btVector3& v) {
-    return {v.x(), v.y(), v.z()};
-}
 
 // A scene object's world matrix split into translation, rotation and (positive) scale.
 struct Placement {
@@ -113,8 +109,7 @@ struct PhysicsScene::State {
     btTransform BodyTransform(const SceneEntry& entry, const Placement& placement) const {
         const glm::vec3 centre =
             placement.Translation + placement.Rotation * (entry.Collider->Center * placement.Scale);
-        const glm::quat q = placement.Rotation;
-        return btTransform(btQuaternion(q.x, q.y, q.z, q.w), ToBullet(centre));
+        return btTransform(ToBullet(placement.Rotation), ToBullet(centre));
     }
 
     void MakeShape(SceneEntry& entry, glm::vec3 scale) {
@@ -202,8 +197,7 @@ struct PhysicsScene::State {
                 continue;
             }
             const btTransform& transform = entry->Object->getWorldTransform();
-            const btQuaternion q = transform.getRotation();
-            const glm::quat rotation(q.w(), q.x(), q.y(), q.z());
+            const glm::quat rotation = ToGlm(transform.getRotation());
             const glm::vec3 centre = ToGlm(transform.getOrigin());
             if (!IsFinite(centre)) {
                 continue;

@@ -65,8 +65,8 @@ struct Solid {
     BodyPose Pose;
 };
 
-const std::vector<glm::vec3> WEDGE{{-1, -1, -1}, {1, -1, -1}, {-1, -1, 1}, {1, -1, 1},
-                                   {-1, 0, -1},  {-1, 0, 1}};
+const std::vector<glm::vec3> WEDGE{{-1, -1, -1}, {1, -1, -1}, {-1, -1, 1},
+                                   {1, -1, 1},   {-1, 0, -1}, {-1, 0, 1}};
 
 class GrainOnEachSolid : public testing::TestWithParam<Solid> {};
 
@@ -94,18 +94,22 @@ INSTANTIATE_TEST_SUITE_P(
     Table, GrainOnEachSolid,
     testing::Values(Solid{"Box", Collider::MakeBox({1, 0.1f, 1}), {}, {{0, -0.1f, 0}}},
                     Solid{"Sphere", Collider::MakeSphere(0.5f), {}, {{0, -0.5f, 0}}},
-                    Solid{"LyingCapsule", Collider::MakeCapsule(0.2f, 0.8f), {},
+                    Solid{"LyingCapsule",
+                          Collider::MakeCapsule(0.2f, 0.8f),
+                          {},
                           {{0, -0.2f, 0}, glm::angleAxis(1.5707964f, glm::vec3(0, 0, 1))}},
                     Solid{"Wedge", Collider::MakeConvexMesh({0}), WEDGE, {{0.2f, 0, 0}}},
-                    Solid{"TurnedBox", Collider::MakeBox({1, 0.1f, 1}), {},
+                    Solid{"TurnedBox",
+                          Collider::MakeBox({1, 0.1f, 1}),
+                          {},
                           {{0, -0.3f, 0}, glm::angleAxis(0.3f, glm::vec3(1, 0, 0))}}),
     [](const auto& param) { return std::string(param.param.Name); });
 
 // A platform moving sideways carries the grain that rests on it.
 TEST(GrainSolver, AMovingColliderCarriesWhatRestsOnIt) {
     GrainSolver solver({});
-    const int32_t platform = AddCollider(solver, ShapeOf(Collider::MakeBox({1, 0.1f, 1})),
-                                         {{0, -0.1f, 0}});
+    const int32_t platform =
+        AddCollider(solver, ShapeOf(Collider::MakeBox({1, 0.1f, 1})), {{0, -0.1f, 0}});
     const int32_t grain = solver.AddGrain({2, 1}, Sand(), {{0.1f, R, 0}}, {});
     for (int frame = 0; frame < 30; ++frame) {
         solver.Step(DT);
@@ -139,7 +143,8 @@ protected:
     TurningSheet() {
         std::vector<glm::vec3> corners;
         for (const float y : {0.0f, THICKNESS}) {
-            for (const glm::vec2 c : {glm::vec2(0), glm::vec2(SIZE.x, 0), SIZE, glm::vec2(0, SIZE.y)}) {
+            for (const glm::vec2 c :
+                 {glm::vec2(0), glm::vec2(SIZE.x, 0), SIZE, glm::vec2(0, SIZE.y)}) {
                 corners.emplace_back(c.x, y, c.y);
             }
         }
@@ -265,8 +270,8 @@ TEST_F(TurningSheet, NoGrainPassesThroughTheSheetOrItsStuckGrainsAndBarePaperIsS
 
 TEST(GrainSolver, SleepersWakeWhenWhatHoldsThemUpGoesOrMoves) {
     GrainSolver solver({});
-    const int32_t floor = AddCollider(solver, ShapeOf(Collider::MakeBox({1, 0.1f, 1})),
-                                      {{0, -0.1f, 0}});
+    const int32_t floor =
+        AddCollider(solver, ShapeOf(Collider::MakeBox({1, 0.1f, 1})), {{0, -0.1f, 0}});
     const int32_t bottom = solver.AddGrain({2, 1}, Sand(), {{0, R, 0}}, {});
     const int32_t top = solver.AddGrain({3, 1}, Sand(), {{0, 3.0f * R, 0}}, {});
     const int32_t aside = solver.AddGrain({4, 1}, Sand(), {{0.5f, R, 0}}, {});
@@ -312,8 +317,8 @@ uint64_t PlayFixedScene(int threads) {
     const Threads pool(threads);
     GrainSolver solver({});
     AddCollider(solver, ShapeOf(Collider::MakeBox({2, 0.1f, 2})), {{0, -0.1f, 0}});
-    const int32_t paddle = AddCollider(solver, ShapeOf(Collider::MakeBox({0.3f, 0.05f, 0.3f})),
-                                       {{0.8f, 0.3f, 0}}, 2);
+    const int32_t paddle =
+        AddCollider(solver, ShapeOf(Collider::MakeBox({0.3f, 0.05f, 0.3f})), {{0.8f, 0.3f, 0}}, 2);
     const Entity parent{3, 1};
     for (int i = 0; i < 60; ++i) {
         solver.AddStuckGrain({100 + i, 1}, Sand(), parent,

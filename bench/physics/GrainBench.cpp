@@ -133,7 +133,7 @@ void BM_Pour_Baseline(benchmark::State& state) {
     state.counters["awake"] = picture.CountAwake();
 }
 
-BENCHMARK(BM_Pour)->Arg(4)->Iterations(120)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Pour)->Arg(1)->Arg(4)->Iterations(120)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_Pour_Baseline)->Arg(4)->Iterations(120)->Unit(benchmark::kMillisecond);
 
 // [Scale]

@@ -321,6 +321,10 @@ void JobSystem::ParallelFor(int count, int grainSize,
     if (count <= 0) {
         return;
     }
+    if (count <= grainSize) {
+        body(0, count); // one range: handing it to the pool would only cost
+        return;
+    }
     const uint32_t job = tCurrentJob;
     // Isolated, so that a thread waiting for its ranges never picks up an unrelated job (which
     // could be long, or could wait for this one).

@@ -174,7 +174,7 @@ void GrainSolver::State::KeepContactsOf(size_t i) {
     const auto keep = [&](EventOther other) {
         KeptContact kept;
         kept.Grain = slot;
-        kept.GrainEpoch = At(slot).Epoch;
+        kept.GrainEpoch = Epochs[static_cast<size_t>(slot)];
         kept.IsTrigger = other.IsTrigger;
         const auto index = static_cast<size_t>(other.Index);
         switch (other.Kind) {
@@ -198,7 +198,7 @@ void GrainSolver::State::KeepContactsOf(size_t i) {
                 break;
         }
         if (!kept.OtherIsCollider) {
-            kept.OtherEpoch = At(kept.Other).Epoch;
+            kept.OtherEpoch = Epochs[static_cast<size_t>(kept.Other)];
         }
         PendingKept.push_back(kept);
         return true;

@@ -63,9 +63,15 @@ void GrainGrid::Build(std::span<const glm::vec3> points, float reach) {
             _buckets[i] = BucketOf(_cells[i]);
         }
     });
+    glm::vec3 low(std::numeric_limits<float>::max());
+    glm::vec3 high(-std::numeric_limits<float>::max());
     for (size_t i = 0; i < points.size(); ++i) {
         ++_start[_buckets[i] + 1];
+        low = glm::min(low, points[i]);
+        high = glm::max(high, points[i]);
     }
+    _low = low - glm::vec3(reach);
+    _high = high + glm::vec3(reach);
     for (uint32_t b = 0; b < size; ++b) {
         _start[b + 1] += _start[b];
     }

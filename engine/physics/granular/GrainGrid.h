@@ -1,6 +1,7 @@
 #pragma once
 
 #include <glm/vec3.hpp>
+#include <glm/vector_relational.hpp>
 
 #include <cstdint>
 #include <span>
@@ -30,7 +31,9 @@ public:
     /// them.
     template <class Visit>
     void ForEachNear(glm::vec3 p, Visit&& visit) const {
-        if (_entries.empty()) {
+        // Far from every point (a grain high above a heap), no lookup in the table is needed.
+        if (_entries.empty() || glm::any(glm::lessThan(p, _low))
+            || glm::any(glm::greaterThan(p, _high))) {
             return;
         }
         const glm::ivec3 centre = CellOf(p);
@@ -79,6 +82,8 @@ private:
     }
 
     float _inverseCell = 1.0f;
+    glm::vec3 _low{0.0f}; // the points' bounds, widened by the reach
+    glm::vec3 _high{0.0f};
     uint32_t _mask = 0;
     std::vector<uint32_t> _start;   // bucket b holds entries [_start[b], _start[b + 1])
     std::vector<int32_t> _entries;  // point indices, sorted by bucket

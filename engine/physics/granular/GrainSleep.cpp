@@ -213,11 +213,11 @@ void GrainSolver::State::RebuildGrids() {
 // [Kept contacts]
 
 bool GrainSolver::State::IsCurrent(const KeptContact& kept) const {
-    if (At(kept.Grain).Epoch != kept.GrainEpoch) {
+    if (Epochs[static_cast<size_t>(kept.Grain)] != kept.GrainEpoch) {
         return false;
     }
     const uint32_t other = kept.OtherIsCollider ? Colliders[static_cast<size_t>(kept.Other)].Epoch
-                                                : At(kept.Other).Epoch;
+                                                : Epochs[static_cast<size_t>(kept.Other)];
     return other == kept.OtherEpoch;
 }
 

@@ -84,6 +84,7 @@ int32_t GrainSolver::State::AllocateSlot(Entity owner, const GrainMaterial& mate
     } else {
         slot = static_cast<int32_t>(Slots.size());
         Slots.emplace_back();
+        Epochs.push_back(0);
     }
     GrainSlot& grain = At(slot);
     grain.Owner = owner;
@@ -100,10 +101,8 @@ int32_t GrainSolver::State::AllocateSlot(Entity owner, const GrainMaterial& mate
 }
 
 void GrainSolver::State::ReleaseSlot(int32_t slot) {
-    GrainSlot& grain = At(slot);
-    const uint32_t epoch = grain.Epoch + 1;
-    grain = GrainSlot{};
-    grain.Epoch = epoch;
+    At(slot) = GrainSlot{};
+    ++Epochs[static_cast<size_t>(slot)];
     KeptStale = true;
     FreeSlots.push_back(slot);
 }
@@ -115,7 +114,7 @@ void GrainSolver::State::QueueWakeBox(const GrainShape& shape, const BodyPose& p
 }
 
 void GrainSolver::State::BumpEpoch(int32_t slot) {
-    ++At(slot).Epoch;
+    ++Epochs[static_cast<size_t>(slot)];
     KeptStale = true;
 }
 

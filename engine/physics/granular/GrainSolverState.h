@@ -29,7 +29,6 @@ struct GrainSlot {
     GrainList List = GrainList::None;
     int32_t Index = -1; // in its list (for Stuck: in its group's list)
     int32_t Group = -1; // stuck grains: their parent's group
-    uint32_t Epoch = 0; // bumped whenever the contacts kept for the grain stop being true
     Entity Owner;
     GrainMaterial Material;
 };
@@ -171,6 +170,9 @@ struct GrainSolver::State {
     PhysicsSettings Settings;
 
     std::vector<GrainSlot> Slots;
+    // By slot, bumped whenever the contacts kept for the grain stop being true: apart from the
+    // slots, so that checking every kept contact each step stays in cache.
+    std::vector<uint32_t> Epochs;
     std::vector<int32_t> FreeSlots;
     AwakeGrains Awake;
     AsleepGrains Asleep;

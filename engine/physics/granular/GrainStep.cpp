@@ -17,6 +17,7 @@ namespace {
 
 constexpr float TINY = 1.0e-12f;
 constexpr int GRAINS_PER_JOB = 256;
+constexpr size_t SERIAL_BELOW = 1024;
 constexpr int TURN_SUBSTEPS = 4;
 // Grains meeting this fast or faster share an impact evenly, in units per second.
 constexpr float IMPACT_SPEED = 2.0f;
@@ -24,6 +25,12 @@ constexpr float MAX_SPIN = 400.0f; // radians per second: a grain rolling at 10 
 
 template <class Body>
 void ForEachGrain(size_t count, const Body& body) {
+    if (count < SERIAL_BELOW) {
+        for (size_t i = 0; i < count; ++i) {
+            body(i); // a pour's few hundred grains: a loop costs less than handing them out
+        }
+        return;
+    }
     JobSystem::ParallelFor(static_cast<int>(count), GRAINS_PER_JOB, [&body](int begin, int end) {
         for (int i = begin; i < end; ++i) {
             body(static_cast<size_t>(i));

@@ -1,6 +1,7 @@
 #include "engine/physics/PhysicsWorld.h"
 
 #include "engine/core/Assert.h"
+#include "engine/core/ByteStream.h"
 #include "engine/core/Log.h"
 #include "engine/physics/detail/BulletBodies.h"
 #include "engine/physics/detail/BulletShapes.h"
@@ -538,6 +539,69 @@ bool PhysicsWorld::IsSleeping(BodyHandle handle) const {
     }
     return slot->Where == Home::Grains ? state.Grains.IsAsleep(slot->Inner)
                                        : state.Bullet.IsSleeping(slot->Inner);
+}
+
+// [State]
+
+namespace {
+
+constexpr uint32_t WORLD_MAGIC = 0x44574850; // "PHWD"
+constexpr uint32_t WORLD_VERSION = 1;
+
+} // namespace
+
+void PhysicsWorld::SaveState(std::vector<uint8_t>& bytes) const {
+    const State& state = *_state;
+    ByteWriter out(bytes);
+    out.Put(WORLD_MAGIC);
+    out.Put(WORLD_VERSION);
+    out.Put(static_cast<uint64_t>(state.Meshes.size()));
+    for (const detail::ConvexMeshData& mesh : state.Meshes) {
+        out.PutVector(mesh.Points);
+    }
+    out.PutVector(state.Bodies);
+    out.PutVector(state.FreeBodies);
+    out.PutVector(state.BodyByEntity);
+    out.PutVector(state.ByBullet);
+    state.Bullet.SaveState(out);
+    std::vector<uint8_t> grains;
+    state.Grains.SaveState(grains);
+    out.PutVector(grains);
+}
+
+Result<void> PhysicsWorld::RestoreState(std::span<const uint8_t> bytes) {
+    ByteReader in(bytes);
+    if (in.Get<uint32_t>() != WORLD_MAGIC) {
+        return Error("physics state: not a saved physics world");
+    }
+    if (const auto version = in.Get<uint32_t>(); version != WORLD_VERSION) {
+        return Error("physics state: version {} cannot be read (this build reads {})", version,
+                     WORLD_VERSION);
+    }
+    auto restored = std::make_unique<State>(_state->Settings);
+    State& state = *restored;
+    const auto meshes = in.Get<uint64_t>();
+    for (uint64_t m = 0; m < meshes && in.IsGood(); ++m) {
+        in.GetVector(state.Meshes.emplace_back().Points);
+    }
+    in.GetVector(state.Bodies);
+    in.GetVector(state.FreeBodies);
+    in.GetVector(state.BodyByEntity);
+    in.GetVector(state.ByBullet);
+    if (!in.IsGood() || !state.Bullet.RestoreState(in, state.Meshes)) {
+        return Error("physics state: its bodies are cut short ({} bytes)", bytes.size());
+    }
+    std::vector<uint8_t> grains;
+    in.GetVector(grains);
+    if (!in.IsGood() || !in.IsAtEnd()) {
+        return Error("physics state: cut short or with bytes after its end ({} bytes)",
+                     bytes.size());
+    }
+    if (Result<void> made = state.Grains.RestoreState(grains); !made) {
+        return made.Error();
+    }
+    _state = std::move(restored);
+    return Ok();
 }
 
 // [Simulation]

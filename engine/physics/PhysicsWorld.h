@@ -143,6 +143,17 @@ public:
     /// Dynamic bodies being simulated (not asleep).
     int CountAwakeBodies() const;
 
+    // [State]
+
+    /// Appends everything the world needs to go on as it would have: its hulls, every body and
+    /// the grain solver's whole state, so that grains go on bit for bit. Bullet's own caches are
+    /// not kept: its moving bodies (none in the game's main scene) go on from pose and velocity.
+    void SaveState(std::vector<uint8_t>& bytes) const;
+
+    /// Puts the world back as SaveState found it. Refuses, changing nothing, bytes that are not a
+    /// whole saved state of this version (the message says what is wrong).
+    Result<void> RestoreState(std::span<const uint8_t> bytes);
+
     /// What the sand did in the last step (grains that landed, how fast it slides).
     const granular::GrainActivity& GetGrainActivity() const;
 

@@ -78,6 +78,11 @@ BulletBodies::BulletBodies(const PhysicsSettings& settings)
 }
 
 BulletBodies::~BulletBodies() {
+    RemoveAll();
+    _world.reset();
+}
+
+void BulletBodies::RemoveAll() {
     // Bullet's world touches its objects when it goes: take them out while they exist.
     for (const std::unique_ptr<Body>& body : _bodies) {
         if (body != nullptr && body->Object != nullptr && body->What != Kind::Faulted) {
@@ -86,7 +91,11 @@ BulletBodies::~BulletBodies() {
     }
     _bodies.clear();
     _shapes.clear();
-    _world.reset();
+    _free.clear();
+    _dynamic.clear();
+    _kinematics.clear();
+    _children.clear();
+    _parentPoses.clear();
 }
 
 BulletBodies::Body& BulletBodies::At(int32_t slot) {
@@ -143,6 +152,12 @@ void BulletBodies::ReleaseShape(btCollisionShape* shape) {
 
 int32_t BulletBodies::Create(const BodyDesc& desc, std::span<const ConvexMeshData> meshes) {
     const int32_t slot = Allocate();
+    Build(slot, desc, meshes);
+    return slot;
+}
+
+void BulletBodies::Build(int32_t slot, const BodyDesc& desc,
+                         std::span<const ConvexMeshData> meshes) {
     Body& body = At(slot);
     const bool dynamic = desc.Motion == BodyMotion::Dynamic;
     body.What = dynamic ? Kind::Dynamic : Kind::Static;
@@ -180,7 +195,6 @@ int32_t BulletBodies::Create(const BodyDesc& desc, std::span<const ConvexMeshDat
         body.DynamicIndex = static_cast<int32_t>(_dynamic.size());
         _dynamic.push_back(slot);
     }
-    return slot;
 }
 
 int32_t BulletBodies::CreateChild(const BodyDesc& desc, std::span<const ConvexMeshData> meshes,
@@ -459,6 +473,150 @@ void BulletBodies::CollectEvents() {
         _collisions.push_back({first, second, swap ? -normal : normal,
                                ToGlm(swap ? point.m_positionWorldOnA : point.m_positionWorldOnB)});
     }
+}
+
+} // namespace engine::detail
+
+namespace engine::detail {
+
+namespace {
+
+// What a body's Bullet object holds beyond what it was made with.
+struct ObjectState {
+    BodyPose World;
+    BodyPose Interpolation;
+    glm::vec3 Linear{0.0f};
+    glm::vec3 Angular{0.0f};
+    glm::vec3 InterpolationLinear{0.0f};
+    glm::vec3 InterpolationAngular{0.0f};
+    int Activation = 0;
+    float DeactivationTime = 0.0f;
+};
+
+struct ParentPose {
+    Entity Parent;
+    BodyPose Pose;
+};
+
+} // namespace
+
+void BulletBodies::SaveState(ByteWriter& out) const {
+    out.Put(static_cast<uint64_t>(_bodies.size()));
+    for (const std::unique_ptr<Body>& slot : _bodies) {
+        out.Put(slot != nullptr);
+        if (slot == nullptr) {
+            continue;
+        }
+        const Body& body = *slot;
+        out.Put(body.What);
+        out.Put(body.Desc);
+        out.Put(body.Parent);
+        out.Put(body.Local);
+        out.Put(body.MovedStep);
+        out.Put(body.Moving);
+        const btRigidBody& object = *body.Object;
+        ObjectState state;
+        state.World = ToPose(object.getWorldTransform());
+        state.Interpolation = ToPose(object.getInterpolationWorldTransform());
+        state.Linear = ToGlm(object.getLinearVelocity());
+        state.Angular = ToGlm(object.getAngularVelocity());
+        state.InterpolationLinear = ToGlm(object.getInterpolationLinearVelocity());
+        state.InterpolationAngular = ToGlm(object.getInterpolationAngularVelocity());
+        state.Activation = object.getActivationState();
+        state.DeactivationTime = object.getDeactivationTime();
+        out.Put(state);
+    }
+    out.PutVector(_free);
+    out.PutVector(_dynamic);
+    out.PutVector(_kinematics);
+    std::vector<ParentPose> parents;
+    for (const auto& [parent, pose] : _parentPoses) {
+        parents.push_back({parent, pose});
+    }
+    std::sort(parents.begin(), parents.end(),
+              [](const ParentPose& a, const ParentPose& b) { return a.Parent < b.Parent; });
+    out.PutVector(parents);
+    for (const ParentPose& parent : parents) {
+        out.PutVector(_children.at(parent.Parent));
+    }
+    out.Put(_stepCount);
+}
+
+bool BulletBodies::RestoreState(ByteReader& in, std::span<const ConvexMeshData> meshes) {
+    RemoveAll();
+    const auto count = in.Get<uint64_t>();
+    if (!in.IsGood() || count > (uint64_t{1} << 24)) {
+        return false;
+    }
+    _bodies.resize(static_cast<size_t>(count));
+    std::vector<ObjectState> states(static_cast<size_t>(count));
+    for (size_t i = 0; i < count && in.IsGood(); ++i) {
+        if (!in.Get<bool>()) {
+            continue;
+        }
+        const auto what = in.Get<Kind>();
+        BodyDesc desc = in.Get<BodyDesc>();
+        const auto slot = static_cast<int32_t>(i);
+        _bodies[i] = std::make_unique<Body>();
+        // Made as it was first made; what it became since is put back below.
+        BodyDesc made = desc;
+        if (what != Kind::Dynamic && what != Kind::Faulted) {
+            made.Motion = BodyMotion::Static;
+        }
+        Build(slot, made, meshes);
+        Body& body = At(slot);
+        body.Desc = desc;
+        in.Get(body.Parent);
+        in.Get(body.Local);
+        in.Get(body.MovedStep);
+        in.Get(body.Moving);
+        in.Get(states[i]);
+        btRigidBody& object = *body.Object;
+        if (what == Kind::Kinematic || what == Kind::Child) {
+            _world->removeRigidBody(&object);
+            object.setCollisionFlags(
+                (object.getCollisionFlags() & ~btCollisionObject::CF_STATIC_OBJECT)
+                | btCollisionObject::CF_KINEMATIC_OBJECT);
+            _world->addRigidBody(&object);
+        }
+        if (what == Kind::Faulted) {
+            _world->removeRigidBody(&object);
+        }
+        body.What = what;
+        const ObjectState& state = states[i];
+        object.setWorldTransform(ToBullet(state.World));
+        object.setInterpolationWorldTransform(ToBullet(state.Interpolation));
+        object.setLinearVelocity(ToBullet(state.Linear));
+        object.setAngularVelocity(ToBullet(state.Angular));
+        object.setInterpolationLinearVelocity(ToBullet(state.InterpolationLinear));
+        object.setInterpolationAngularVelocity(ToBullet(state.InterpolationAngular));
+        object.forceActivationState(state.Activation);
+        object.setDeactivationTime(state.DeactivationTime);
+        if (what != Kind::Faulted) {
+            _world->updateSingleAabb(&object);
+        }
+    }
+    in.GetVector(_free);
+    in.GetVector(_dynamic);
+    in.GetVector(_kinematics);
+    std::vector<ParentPose> parents;
+    in.GetVector(parents);
+    for (const ParentPose& parent : parents) {
+        _parentPoses[parent.Parent] = parent.Pose;
+        in.GetVector(_children[parent.Parent]);
+    }
+    in.Get(_stepCount);
+    if (!in.IsGood()) {
+        return false;
+    }
+    for (size_t i = 0; i < _dynamic.size(); ++i) {
+        const auto slot = static_cast<size_t>(_dynamic[i]);
+        if (slot >= _bodies.size() || _bodies[slot] == nullptr) {
+            return false;
+        }
+        _bodies[slot]->DynamicIndex = static_cast<int32_t>(i);
+    }
+    return true;
 }
 
 } // namespace engine::detail

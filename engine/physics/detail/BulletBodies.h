@@ -3,6 +3,7 @@
 // The bodies of a PhysicsWorld that are not sand grains, in a Bullet world. Bullet types are
 // declared, not included: Bullet's headers stay in the .cpp file.
 
+#include "engine/core/ByteStream.h"
 #include "engine/core/Result.h"
 #include "engine/ecs/Entity.h"
 #include "engine/physics/BodyDesc.h"
@@ -84,6 +85,14 @@ public:
 
     int CountSleeping() const;
 
+    /// Writes every body (what it was made with, where it is, how fast, whether it sleeps) and
+    /// the lists that order the next step. Bullet's own caches (contact points, the solver's warm
+    /// start) are not kept: a moving body restored goes on from its pose and velocity.
+    void SaveState(ByteWriter& out) const;
+
+    /// Makes the bodies SaveState wrote, in the same slots; false for bytes that do not read.
+    bool RestoreState(ByteReader& in, std::span<const ConvexMeshData> meshes);
+
 private:
     struct Body;
     struct Shared;
@@ -94,6 +103,8 @@ private:
                                    std::span<const ConvexMeshData> meshes);
     void ReleaseShape(btCollisionShape* shape);
     int32_t Allocate();
+    void Build(int32_t slot, const BodyDesc& desc, std::span<const ConvexMeshData> meshes);
+    void RemoveAll();
     void PlaceChild(Body& body, const BodyPose& parentPose);
     void PrepareStep();
     void CollectMoved();

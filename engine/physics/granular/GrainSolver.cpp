@@ -177,8 +177,8 @@ void GrainSolver::State::CompactLists() {
         AwakeHoles = false;
         AwakeGrains& a = Awake;
         CompactBySlot(a.Slot, a.Position, a.Previous, a.Velocity, a.Predicted, a.Shift, a.Drag,
-                      a.Touching, a.Spin, a.Turn, a.Rotation, a.Radius, a.InverseMass, a.Friction,
-                      a.Gravity, a.Damping, a.SpinDamping, a.QuietTime);
+                      a.Touching, a.Contacted, a.WasContacted, a.Spin, a.Turn, a.Rotation, a.Radius,
+                      a.InverseMass, a.Friction, a.Gravity, a.Damping, a.SpinDamping, a.QuietTime);
         for (size_t i = 0; i < a.Size(); ++i) {
             At(a.Slot[i]).Index = static_cast<int32_t>(i);
         }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Result.h"
 #include "engine/ecs/Entity.h"
 #include "engine/physics/BodyDesc.h"
 #include "engine/physics/CollisionEvent.h"
@@ -162,6 +163,15 @@ public:
     const GrainActivity& GetActivity() const;
 
     GrainStats GetStats() const;
+
+    /// Appends everything the solver needs to go on exactly as it would have: grains awake and
+    /// asleep with their contacts, stuck grains, colliders, what the last step produced. The same
+    /// build reads it back.
+    void SaveState(std::vector<uint8_t>& bytes) const;
+
+    /// Puts the solver back as SaveState found it (the settings are this solver's own). Refuses,
+    /// changing nothing, bytes that are not a whole saved state of this version.
+    Result<void> RestoreState(std::span<const uint8_t> bytes);
 
     /// A hash of every grain's state (positions, velocities, spins, rotations, lists), for
     /// checking that runs agree bit for bit.

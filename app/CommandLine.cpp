@@ -65,9 +65,13 @@ std::optional<std::string> Convert(const RawValues& raw, Options& options) {
             ReadWhole(raw.Stage, "--stage", 0, std::numeric_limits<int>::max(), options.Stage)) {
         return error;
     }
-    if (auto error =
-            ReadWhole(raw.Frames, "--frames", 1, std::numeric_limits<int>::max(), options.Frames)) {
-        return error;
+    // No frame at all only makes sense to look at a restored board.
+    if (auto error = ReadWhole(raw.Frames, "--frames", options.Resume ? 0 : 1,
+                               std::numeric_limits<int>::max(), options.Frames)) {
+        return options.Resume || raw.Frames != "0"
+                   ? error
+                   : std::optional<std::string>("--frames: 0 frames only with --resume (to "
+                                                "write the restored board's outputs)");
     }
     if (!raw.DeltaTime.empty()) {
         const std::optional<float> dt = ParseNumber<float>(raw.DeltaTime);
@@ -137,6 +141,9 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
     cli.add_flag("--headless", options.Headless, "Run without a window");
     cli.add_flag("--no-render", options.NoRender,
                  "With --headless: draw nothing (faster; no --screenshot)");
+    cli.add_flag("--resume", options.Resume,
+                 "Headless: go on from the saved board and keep it saved (a window always does)");
+    cli.add_flag("--fresh", options.Fresh, "Start a new board, whatever is saved");
     cli.add_option("--frames", raw.Frames, "Frames to run (headless default 600)")->type_name("N");
     cli.add_option("--dt", raw.DeltaTime, "Fixed delta time in seconds (default 1/60 headless)")
         ->type_name("SECONDS");

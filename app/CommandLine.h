@@ -36,6 +36,8 @@ struct Options {
     std::filesystem::path Timings;
     std::filesystem::path Screenshot;
     std::filesystem::path Grains;
+    bool Resume = false; // headless: load the saved board and keep it (a window always does)
+    bool Fresh = false;  // start a new board whatever is saved
     bool ListStages = false;
     bool ListScenes = false;
 };

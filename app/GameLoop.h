@@ -54,6 +54,8 @@ public:
     /// The grains of the open scene's entity world, counted since it appeared.
     const GrainStats& GetGrainStats() const { return _grains; }
 
+    GrainStats& GetGrainStats() { return _grains; }
+
     /// Draws each frame that is not paused with this renderer (null: no rendering).
     void SetRenderer(engine::Renderer* renderer) { _renderer = renderer; }
 

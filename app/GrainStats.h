@@ -21,6 +21,12 @@ public:
     /// Made, destroyed, and alive and stuck now (all zero before Attach).
     GrainCounts GetCounts() const;
 
+    /// Goes on counting from a restored board's counts (made and destroyed so far).
+    void SetCounts(int made, int destroyed) {
+        _made = made;
+        _destroyed = destroyed;
+    }
+
     /// Every live grain with its colour and its place in the world and in the paper's space.
     std::vector<GrainRow> GetRows() const;
 

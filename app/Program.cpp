@@ -1,5 +1,7 @@
 #include "app/Program.h"
 
+#include "app/BoardFile.h"
+#include "app/BoardKeeper.h"
 #include "app/CommandLine.h"
 #include "app/GameLoop.h"
 #include "app/InputScript.h"
@@ -11,6 +13,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Preferences.h"
 #include "engine/core/Random.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
@@ -31,6 +34,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <iterator>
 #include <limits>
 #include <thread>
 
@@ -120,6 +124,7 @@ private:
     std::optional<Failure> Prepare();
     std::optional<Failure> PrepareGraphics();
     std::optional<Failure> PlayFrames();
+    std::optional<Failure> ResumeBoard();
     void SampleMemory(int frame);
     std::optional<Failure> WriteOutputs();
 
@@ -134,6 +139,7 @@ private:
     StagesAsset* _stages = nullptr;
     InputScript _script;
     GameLoop _loop;
+    std::unique_ptr<BoardKeeper> _keeper; // the saved board, where it is kept
     int _frames = 0;
     LiveObjects _beforeLoad;
     LiveObjects _afterLoad;
@@ -270,6 +276,9 @@ std::optional<Failure> Run::PlayFrames() {
             data->StartAtStage(*_options.Stage);
         }
     }
+    if (auto failure = ResumeBoard()) {
+        return failure;
+    }
     // A window plays until it is closed (or for --frames); a headless run for its frames.
     const bool windowed = _window != nullptr;
     _loop.KeepSamples(!windowed || !_options.Report.empty() || !_options.Timings.empty());
@@ -301,7 +310,18 @@ std::optional<Failure> Run::PlayFrames() {
             }
             clock.Restart();
         }
+        const bool keeping = _keeper != nullptr;
+        std::vector<engine::InputEvent> appEvents;
+        if (keeping) {
+            std::copy_if(events.begin(), events.end(), std::back_inserter(appEvents),
+                         [](const engine::InputEvent& event) {
+                             return std::holds_alternative<engine::AppEvent>(event);
+                         });
+        }
         _loop.RunFrame(std::move(events), deltaSeconds);
+        if (keeping) {
+            _keeper->AfterFrame(appEvents, deltaSeconds, _loop);
+        }
         if (windowed && _renderer != nullptr) {
             _renderer->Present(_window->GetDrawableSize());
             _window->SwapBuffers();
@@ -318,6 +338,11 @@ std::optional<Failure> Run::PlayFrames() {
         }
     }
     _frames = frame;
+    if (_keeper != nullptr) {
+        // Whichever way the run ends, the board is on disk before the scene closes.
+        _keeper->Save(_loop);
+        _keeper->Wait();
+    }
     if (quit) {
         // Quitting leaves the foreground first, as on a phone: what saves on pause (the
         // preferences) saves now, before the scene closes.
@@ -325,6 +350,42 @@ std::optional<Failure> Run::PlayFrames() {
         scenes.BroadcastPause(true);
     }
     _resident.EndKb = ResidentKilobytes();
+    return std::nullopt;
+}
+
+// A window keeps the player's board; a headless run only with --resume, so that runs (and tests)
+// stay independent of each other. --fresh starts a new board and --stage a given stage, either
+// way saving over the old board from then on.
+std::optional<Failure> Run::ResumeBoard() {
+    engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
+    if ((_window == nullptr && !_options.Resume)
+        || scenes.FindFirstObjectOfType<DataInstance>() == nullptr) {
+        return std::nullopt;
+    }
+    const Result<std::filesystem::path> folder = engine::Paths::PersistentDataFolder();
+    if (!folder) {
+        engine::LogWarning("Board", "the board is not kept: {}", folder.Error().Message);
+        return std::nullopt;
+    }
+    _keeper = std::make_unique<BoardKeeper>(*folder / BOARD_FILE_NAME);
+    if (_options.Fresh || _options.Stage) {
+        return std::nullopt;
+    }
+    if (_keeper->Resume(_loop) == BoardKeeper::Outcome::Restored) {
+        return std::nullopt;
+    }
+    if (_keeper->NeedsReload()) {
+        if (Result<void> loaded = scenes.Load(_options.Scene); !loaded) {
+            return Failure{EXIT_DATA, loaded.Error().Message};
+        }
+        _loop.FollowOpenScene();
+    }
+    // No board to go on from: start at the stage the player had reached.
+    auto* data = scenes.FindFirstObjectOfType<DataInstance>();
+    const int reached = engine::StoredPreferences().GetInt("stage", 0);
+    if (data != nullptr && reached > 0 && reached < static_cast<int>(_stages->Stages.size())) {
+        data->StartAtStage(reached);
+    }
     return std::nullopt;
 }
 

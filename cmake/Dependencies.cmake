@@ -7,6 +7,7 @@ find_package(glm REQUIRED)
 find_package(GTest REQUIRED)
 find_package(benchmark REQUIRED)
 find_package(Threads REQUIRED)
+find_package(ZLIB REQUIRED) # the saved board is compressed
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 
 # The image and font decoders, as sandpaper_stb. The fuzz build compiles them from Debian's headers

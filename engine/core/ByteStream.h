@@ -31,6 +31,11 @@ public:
         _out->insert(_out->end(), bytes, bytes + values.size() * sizeof(T));
     }
 
+    /// Raw bytes, no count.
+    void PutBytes(std::span<const uint8_t> bytes) {
+        _out->insert(_out->end(), bytes.begin(), bytes.end());
+    }
+
 private:
     std::vector<uint8_t>* _out;
 };
@@ -73,6 +78,33 @@ public:
         std::memcpy(values.data(), _bytes.data() + _at, static_cast<size_t>(count) * sizeof(T));
         _at += static_cast<size_t>(count) * sizeof(T);
     }
+
+    /// Fills into with the next into.size() bytes; fails the reader (and zeroes into) when fewer
+    /// are left.
+    void GetBytes(std::span<uint8_t> into) {
+        if (!_good || _bytes.size() - _at < into.size()) {
+            _good = false;
+            std::memset(into.data(), 0, into.size());
+            return;
+        }
+        std::memcpy(into.data(), _bytes.data() + _at, into.size());
+        _at += into.size();
+    }
+
+    /// Steps over the next count bytes (failing when fewer are left).
+    void Skip(size_t count) {
+        if (!_good || _bytes.size() - _at < count) {
+            _good = false;
+            return;
+        }
+        _at += count;
+    }
+
+    /// How many bytes are left to read.
+    size_t GetRemaining() const { return _good ? _bytes.size() - _at : 0; }
+
+    /// Fails the reader for good: a value it read makes no sense.
+    void Fail() { _good = false; }
 
     bool IsGood() const { return _good; }
 

@@ -4,6 +4,14 @@
 
 namespace engine {
 
+/// Where a generator is in its sequence: enough to go on from there exactly.
+struct RandomState {
+    uint64_t State = 0;
+    uint64_t Increment = 0;
+
+    friend bool operator==(const RandomState&, const RandomState&) = default;
+};
+
 /// A small, fast generator (PCG32) whose sequence is the same on every platform and standard
 /// library, so a seed replays a run exactly on a desktop and on a phone.
 class RandomGenerator {
@@ -26,6 +34,14 @@ public:
 
     /// A whole number in [min, maxExclusive); min when the range is empty.
     int Range(int min, int maxExclusive);
+
+    RandomState GetState() const { return {_state, _increment}; }
+
+    /// Goes on from a saved place. The increment of a PCG stream is odd; an even one is made odd.
+    void SetState(const RandomState& state) {
+        _state = state.State;
+        _increment = state.Increment | 1U;
+    }
 
 private:
     uint64_t _state = 0;

@@ -93,6 +93,146 @@ void CommandBuffer::Clear() {
     }
 }
 
+// [Saved state]
+
+Result<void> CommandBuffer::SaveState(StateWriter& out) const {
+    out.Put(static_cast<uint32_t>(_streams.size()));
+    std::vector<uint8_t> bytes;
+    for (const Stream& stream : _streams) {
+        bytes.assign(reinterpret_cast<const uint8_t*>(stream.Bytes.get()),
+                     reinterpret_cast<const uint8_t*>(stream.Bytes.get()) + stream.Size);
+        for (uint32_t offset = 0; offset < stream.Size;) {
+            Header header;
+            std::memcpy(&header, bytes.data() + offset, sizeof(Header));
+            const bool typed = header.What == Kind::Add || header.What == Kind::Set;
+            if (typed && GetComponentTypeInfo(header.Type).Kind == ComponentKind::Shared) {
+                // A shared value holds pointers: name it by its slot in the world instead, which
+                // a restored world has too.
+                uint8_t* payload = bytes.data() + offset + sizeof(Header);
+                const int32_t slot = _world->FindSharedSlot(header.Type, payload);
+                if (slot < 0) {
+                    return Error("a pending change of shared component '{}' names a value the "
+                                 "world does not hold",
+                                 GetComponentTypeInfo(header.Type).Name);
+                }
+                std::memset(payload, 0, header.PayloadBytes);
+                std::memcpy(payload, &slot, sizeof(slot));
+            }
+            offset += static_cast<uint32_t>(sizeof(Header)) + Padded(header.PayloadBytes);
+        }
+        out.Put(stream.Size);
+        out.Put(stream.NextSequence);
+        out.Put(stream.NextPlaceholder);
+        out.Put(stream.CommandCount);
+        out.PutBytes(bytes);
+    }
+    return Ok();
+}
+
+bool CommandBuffer::PayloadFits(Kind kind, const ComponentTypeInfo& info, uint32_t bytes) {
+    switch (kind) {
+        case Kind::Add:
+            if (info.Kind == ComponentKind::Tag) {
+                return bytes == 0;
+            }
+            return (info.Kind == ComponentKind::Data || info.Kind == ComponentKind::Shared)
+                   && (bytes == info.ValueSize || bytes == 0);
+        case Kind::Set:
+            return (info.Kind == ComponentKind::Data || info.Kind == ComponentKind::Shared)
+                   && bytes == info.ValueSize;
+        case Kind::Remove:
+            return bytes == 0;
+        case Kind::BufferAdd:
+        case Kind::BufferSet:
+        case Kind::BufferAppend:
+            return info.Kind == ComponentKind::Buffer && info.ValueSize > 0
+                   && bytes % info.ValueSize == 0;
+        default:
+            return false;
+    }
+}
+
+Result<void> CommandBuffer::RestoreState(StateReader& in) {
+    const auto streamCount = in.Get<uint32_t>();
+    if (streamCount > 4096) {
+        return Error("a command buffer has {} streams", streamCount);
+    }
+    Clear();
+    if (_streams.size() < streamCount) {
+        _streams.resize(streamCount);
+    }
+    for (uint32_t s = 0; s < streamCount && in.IsGood(); ++s) {
+        Stream& stream = _streams[s];
+        const auto size = in.Get<uint32_t>();
+        stream.NextSequence = in.Get<uint32_t>();
+        stream.NextPlaceholder = in.Get<int32_t>();
+        stream.CommandCount = in.Get<int32_t>();
+        if (!in.IsGood() || size > in.GetRemaining() || stream.NextPlaceholder < 0) {
+            Clear();
+            return Error("a command buffer is cut short");
+        }
+        if (stream.Capacity < size) {
+            stream.Bytes = std::make_unique_for_overwrite<std::byte[]>(size);
+            stream.Capacity = size;
+        }
+        stream.Size = size;
+        in.GetBytes({reinterpret_cast<uint8_t*>(stream.Bytes.get()), size});
+        int32_t commands = 0;
+        for (uint32_t offset = 0; offset < size; ++commands) {
+            Header header;
+            if (size - offset < sizeof(Header)) {
+                Clear();
+                return Error("a command buffer record is cut short");
+            }
+            std::memcpy(&header, stream.Bytes.get() + offset, sizeof(Header));
+            const auto kind = static_cast<uint8_t>(header.What);
+            const uint64_t end = uint64_t{offset} + sizeof(Header) + Padded(header.PayloadBytes);
+            bool sound = kind <= static_cast<uint8_t>(Kind::BufferAppend) && end <= size
+                         && header.PayloadBytes <= size;
+            if (sound && (header.What == Kind::Create || header.What == Kind::Instantiate)) {
+                // A made entity's placeholder is its own stream's, below the stream's count.
+                sound = header.Target.Version == -(1 + static_cast<int32_t>(s))
+                        && header.Target.Index < 0
+                        && -header.Target.Index - 1 < stream.NextPlaceholder;
+            } else if (sound && header.What != Kind::Destroy) {
+                const Result<ComponentTypeId> type = in.MapType(header.Type);
+                if (!type) {
+                    Clear();
+                    return type.Error();
+                }
+                header.Type = *type;
+                const ComponentTypeInfo& info = GetComponentTypeInfo(*type);
+                sound = PayloadFits(header.What, info, header.PayloadBytes);
+                std::memcpy(stream.Bytes.get() + offset, &header, sizeof(Header));
+                if (sound && info.Kind == ComponentKind::Shared && header.PayloadBytes > 0) {
+                    std::byte* payload = stream.Bytes.get() + offset + sizeof(Header);
+                    int32_t slot = -1;
+                    std::memcpy(&slot, payload, sizeof(slot));
+                    const void* value = _world->GetSharedSlotValue(*type, slot);
+                    sound = value != nullptr;
+                    if (sound) {
+                        std::memcpy(payload, value, header.PayloadBytes);
+                    }
+                }
+            }
+            if (!sound) {
+                Clear();
+                return Error("a command buffer record makes no sense");
+            }
+            offset = static_cast<uint32_t>(end);
+        }
+        if (commands != stream.CommandCount) {
+            Clear();
+            return Error("a command buffer's count of records is wrong");
+        }
+    }
+    if (!in.IsGood()) {
+        Clear();
+        return Error("a command buffer is cut short");
+    }
+    return Ok();
+}
+
 // [Playback]
 
 PlaybackStats CommandBuffer::Playback() {

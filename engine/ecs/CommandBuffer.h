@@ -2,6 +2,7 @@
 
 #include "engine/ecs/ComponentType.h"
 #include "engine/ecs/Entity.h"
+#include "engine/ecs/StateStream.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -153,6 +154,13 @@ public:
 
     bool IsEmpty() const { return GetCommandCount() == 0; }
 
+    /// Writes the records not played back yet, to be played in a restored world. Refuses records
+    /// of shared values, which hold pointers. Not while jobs record.
+    Result<void> SaveState(StateWriter& out) const;
+
+    /// Replaces the records with saved ones (their component types mapped to this process's).
+    Result<void> RestoreState(StateReader& in);
+
 private:
     enum class Kind : uint8_t {
         Create,
@@ -207,6 +215,9 @@ private:
         uint32_t End;
         Key First;
     };
+
+    // Whether a saved record's payload has the size its kind and component type call for.
+    static bool PayloadFits(Kind kind, const ComponentTypeInfo& info, uint32_t bytes);
 
     Entity RecordInstantiate(int sortKey, Entity source);
     Entity RecordCreate(int sortKey);

@@ -44,6 +44,43 @@ void CommandBufferSystem::OnUpdate(SystemContext& context) {
     }
 }
 
+Result<void> CommandBufferSystem::SaveState(StateWriter& out) const {
+    for (const JobHandle& producer : _producers) {
+        JobSystem::Complete(producer);
+    }
+    out.Put(_lastStats);
+    out.Put(static_cast<uint32_t>(_pending.size()));
+    for (const auto& buffer : _pending) {
+        if (Result<void> saved = buffer->SaveState(out); !saved) {
+            return saved;
+        }
+    }
+    return Ok();
+}
+
+Result<void> CommandBufferSystem::RestoreState(StateReader& in) {
+    for (const JobHandle& producer : _producers) {
+        JobSystem::Complete(producer);
+    }
+    _producers.clear();
+    for (auto& buffer : _pending) {
+        buffer->Clear();
+        _spare.push_back(std::move(buffer));
+    }
+    _pending.clear();
+    in.Get(_lastStats);
+    const auto count = in.Get<uint32_t>();
+    if (count > in.GetRemaining()) {
+        return Error("{} pending command buffers cannot be in what is left", count);
+    }
+    for (uint32_t i = 0; i < count && in.IsGood(); ++i) {
+        if (Result<void> restored = CreateCommandBuffer().RestoreState(in); !restored) {
+            return restored;
+        }
+    }
+    return Ok();
+}
+
 BeginFrameCommandBufferSystem::BeginFrameCommandBufferSystem() {
     UpdateInGroup<InitializationGroup>();
     SetPhase(SystemPhase::First);

@@ -26,6 +26,11 @@ public:
     /// Totals of the last playback (all buffers).
     const PlaybackStats& GetLastPlaybackStats() const { return _lastStats; }
 
+    /// The buffers waiting for playback, record by record.
+    Result<void> SaveState(StateWriter& out) const override;
+
+    Result<void> RestoreState(StateReader& in) override;
+
 protected:
     CommandBufferSystem();
 

@@ -24,6 +24,14 @@ void System::Destroy() {
     OnDestroy(*_context);
 }
 
+uint32_t System::GetLastUpdateVersion() const {
+    return _context->GetLastUpdateVersion();
+}
+
+void System::SetLastUpdateVersion(uint32_t version) {
+    _context->FinishUpdate(version);
+}
+
 bool System::ShouldUpdate() const {
     return _alwaysUpdate || _context->RequirementsMet();
 }

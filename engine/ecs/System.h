@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/Result.h"
+#include "engine/ecs/StateStream.h"
 #include "engine/ecs/SystemContext.h"
 
 #include <memory>
@@ -54,6 +56,22 @@ public:
 
     const std::vector<std::type_index>& GetUpdateBefore() const { return _before; }
 
+    /// Writes the fields a restored world needs to go on exactly as this one (timers, last
+    /// positions, flags); nothing by default. Main thread, with every job complete.
+    virtual Result<void> SaveState(StateWriter& out) const {
+        (void)out;
+        return Ok();
+    }
+
+    /// Reads back what SaveState wrote. On an error the world is half restored: throw it away.
+    virtual Result<void> RestoreState(StateReader& in) {
+        (void)in;
+        return Ok();
+    }
+
+    /// The world's change version at this system's last update (0 before the first).
+    uint32_t GetLastUpdateVersion() const;
+
 protected:
     System();
 
@@ -97,6 +115,7 @@ private:
     void Attach(World& world, std::string_view name);
     void Create();
     void Destroy();
+    void SetLastUpdateVersion(uint32_t version);
 
     World* _world = nullptr;
     std::unique_ptr<SystemContext> _context;

@@ -9,6 +9,7 @@
 #include "engine/ecs/Entity.h"
 #include "engine/ecs/EntityRecord.h"
 #include "engine/ecs/SelectionDesc.h"
+#include "engine/ecs/StateStream.h"
 #include "engine/jobs/JobHandle.h"
 
 #include <array>
@@ -287,6 +288,27 @@ public:
     /// Both groups in frame order (tests and tools that own no frame loop).
     void Update();
 
+    // [Saved state]
+
+    /// Writes the whole world after completing every job: the entity table (versions, free
+    /// list), archetypes and chunks in their order with every column and change version, the
+    /// shared-value slots, pending watch events, and each system's own fields and last update.
+    /// Shared values themselves are not written (they hold pointers): a restore takes them from
+    /// the world it restores into.
+    Result<void> SaveState(std::vector<uint8_t>& out);
+
+    /// Puts back what SaveState wrote into this world, which must have been built the same way
+    /// (the same scene, so the same systems, watches, first archetypes and shared values). Entities
+    /// that exist now are dropped. An error leaves the world unusable: throw it away.
+    Result<void> RestoreState(std::span<const uint8_t> bytes);
+
+    /// The live slot of type's shared values that equals value, or -1 (saved command buffers
+    /// name shared values by slot).
+    int32_t FindSharedSlot(ComponentTypeId type, const void* value) const;
+
+    /// The shared value in a live slot, or null.
+    const void* GetSharedSlotValue(ComponentTypeId type, int32_t slot) const;
+
     // [Inspection]
 
     EntityMemory GetEntityMemory(Entity entity) const;
@@ -383,6 +405,15 @@ private:
     void SetSharedValue(Entity entity, ComponentTypeId type, const void* value);
 
     void NotifyWatches(Entity entity, uint32_t before, uint32_t after);
+
+    // Saved state (WorldState.cpp).
+    void SaveArchetype(StateWriter& out, const Archetype& archetype) const;
+    Result<void> RestoreArchetypes(StateReader& in);
+    Result<void> RestoreChunk(StateReader& in, Archetype& archetype,
+                              std::vector<std::pair<int32_t, Chunk*>>& notFull);
+    Result<void> RestoreSharedStores(StateReader& in);
+    Result<void> RestoreSystems(StateReader& in);
+    void DropAllEntities();
 
     std::vector<EntityRecord> _records;
     std::vector<int32_t> _freeIndices; // reused last-freed first, so runs repeat exactly

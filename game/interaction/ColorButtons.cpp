@@ -40,6 +40,13 @@ void ColorButtons::OnButtonClicked(ColorButton& button) {
     button.Select->SetActive(true);
 }
 
+void ColorButtons::Choose(int32_t index) {
+    if (index >= 0 && static_cast<size_t>(index) < Buttons.size()
+        && Buttons[static_cast<size_t>(index)] && index != Index()) {
+        OnButtonClicked(*Buttons[static_cast<size_t>(index)]);
+    }
+}
+
 void ColorButtons::Repaint() {
     const std::vector<glm::vec4>& colors =
         SingletonComponent<DataInstance>::Instance()->Data().Colors;

@@ -15,6 +15,10 @@ class ColorButtons final : public engine::Component {
 public:
     std::vector<engine::Ref<ColorButton>> Buttons; // button i shows stage colour i
 
+    /// Chooses colour index as a click on its button does (a restored board's colour); an index
+    /// with no button is ignored.
+    void Choose(int32_t index);
+
 protected:
     void OnCreate() override;
 

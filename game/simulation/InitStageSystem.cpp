@@ -6,7 +6,19 @@
 #include "game/simulation/SunaSpawner.h"
 #include "game/state/DataInstance.h"
 
+#include <algorithm>
 #include <vector>
+
+void InitStageSystem::ColourTemplates(engine::World& world, const std::vector<glm::vec4>& colors) {
+    world.Select<const SunaSpawner>().ForEach(
+        [&](engine::DynamicBuffer<const SunaSpawner> spawner) {
+            for (int index = 0; index < std::min(TEMPLATE_COUNT, spawner.Size()); ++index) {
+                const auto& renderMesh =
+                    world.GetSharedComponent<engine::RenderMesh>(spawner[index].Template);
+                renderMesh.Material->Color = colors[static_cast<size_t>(index)];
+            }
+        });
+}
 
 void InitStageSystem::OnCreate(engine::SystemContext& context) {
     _commandBuffers =

@@ -4,6 +4,10 @@
 #include "engine/ecs/Selection.h"
 #include "engine/ecs/System.h"
 
+#include <glm/vec4.hpp>
+
+#include <vector>
+
 /// Rebuilds the stage when the store asks for it (NeedInit): clears every sand grain, loose or
 /// stuck, and gives the four sand templates the current stage's colours. The templates' materials
 /// are shared with their grains, so a colour change shows on every grain of that colour at once.
@@ -15,6 +19,9 @@
 class InitStageSystem final : public engine::System {
 public:
     static constexpr int TEMPLATE_COUNT = 4;
+
+    /// Gives the sand templates' materials (and so every grain) the stage's colours. Main thread.
+    static void ColourTemplates(engine::World& world, const std::vector<glm::vec4>& colors);
 
 protected:
     void OnCreate(engine::SystemContext& context) override;

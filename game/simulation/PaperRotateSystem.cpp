@@ -57,3 +57,15 @@ void PaperRotateSystem::OnUpdate(engine::SystemContext& context) {
     context.SetDependency(job);
     PrevDegree = Degree;
 }
+
+engine::Result<void> PaperRotateSystem::SaveState(engine::StateWriter& out) const {
+    out.Put(PrevDegree);
+    out.Put(Degree);
+    return engine::Ok();
+}
+
+engine::Result<void> PaperRotateSystem::RestoreState(engine::StateReader& in) {
+    in.Get(PrevDegree);
+    in.Get(Degree);
+    return engine::Ok();
+}

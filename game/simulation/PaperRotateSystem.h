@@ -17,6 +17,9 @@ public:
     float PrevDegree = 0.0f; // angle applied to the paper so far, degrees
     float Degree = 0.0f;     // angle of this update, degrees
 
+    engine::Result<void> SaveState(engine::StateWriter& out) const override;
+    engine::Result<void> RestoreState(engine::StateReader& in) override;
+
 protected:
     void OnCreate(engine::SystemContext& context) override;
     void OnUpdate(engine::SystemContext& context) override;

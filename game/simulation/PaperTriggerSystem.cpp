@@ -80,3 +80,13 @@ void PaperTriggerSystem::OnUpdate(engine::SystemContext& context) {
     context.SetDependency(handle);
     _commandBuffers->AddProducer(handle);
 }
+
+engine::Result<void> PaperTriggerSystem::SaveState(engine::StateWriter& out) const {
+    out.Put(Enable);
+    return engine::Ok();
+}
+
+engine::Result<void> PaperTriggerSystem::RestoreState(engine::StateReader& in) {
+    in.Get(Enable);
+    return engine::Ok();
+}

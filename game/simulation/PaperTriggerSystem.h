@@ -48,6 +48,9 @@ public:
 
     bool IsEnabled() const { return Enable; }
 
+    engine::Result<void> SaveState(engine::StateWriter& out) const override;
+    engine::Result<void> RestoreState(engine::StateReader& in) override;
+
 protected:
     void OnCreate(engine::SystemContext& context) override;
     void OnUpdate(engine::SystemContext& context) override;

@@ -80,3 +80,19 @@ void SunaSpawnerSystem::Emmit(engine::SystemContext& context,
         context.Dependency());
     context.SetDependency(job);
 }
+
+engine::Result<void> SunaSpawnerSystem::SaveState(engine::StateWriter& out) const {
+    out.Put(Timer);
+    out.Put(Duration);
+    out.Put(PrevEmitPosition);
+    out.Put(DotSize);
+    return engine::Ok();
+}
+
+engine::Result<void> SunaSpawnerSystem::RestoreState(engine::StateReader& in) {
+    in.Get(Timer);
+    in.Get(Duration);
+    in.Get(PrevEmitPosition);
+    in.Get(DotSize);
+    return engine::Ok();
+}

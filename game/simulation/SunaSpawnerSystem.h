@@ -25,6 +25,9 @@ public:
     glm::vec3 PrevEmitPosition{0.0f}; // the pour point of the previous tick
     float DotSize = 0.04f;            // radial step of the grain spiral, world units
 
+    engine::Result<void> SaveState(engine::StateWriter& out) const override;
+    engine::Result<void> RestoreState(engine::StateReader& in) override;
+
 protected:
     void OnCreate(engine::SystemContext& context) override;
     void OnUpdate(engine::SystemContext& context) override;

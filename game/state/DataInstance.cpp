@@ -19,3 +19,48 @@ void DataInstance::StartAtStage(int32_t index) {
     StageIndex = index;
     SetNeedInit(true);
 }
+
+void DataInstance::SaveState(engine::StateWriter& out) const {
+    out.Put(StageIndex);
+    out.Put(ColorIndex);
+    out.Put(static_cast<uint8_t>(NeedInit() ? 1 : 0));
+    out.Put(static_cast<uint8_t>(End() ? 1 : 0));
+    out.Put(EmmitPoint);
+    out.Put(static_cast<uint8_t>(EmmitPointInit ? 1 : 0));
+    out.Put(EndInterp);
+}
+
+engine::Result<void> DataInstance::RestoreState(engine::StateReader& in) {
+    const auto stage = in.Get<int32_t>();
+    const auto color = in.Get<int32_t>();
+    const bool needInit = in.Get<uint8_t>() != 0;
+    const bool end = in.Get<uint8_t>() != 0;
+    const auto point = in.Get<glm::vec3>();
+    const bool pointInit = in.Get<uint8_t>() != 0;
+    const auto endInterp = in.Get<float>();
+    if (!in.IsGood()) {
+        return engine::Error("the play state is cut short");
+    }
+    const auto stageCount = static_cast<int32_t>(Stages->Stages.size());
+    if (stage < 0 || stage >= stageCount) {
+        return engine::Error("saved stage {} is not one of the {} stages", stage, stageCount);
+    }
+    if (color < 0 || color >= DataAsset::COLOR_COUNT) {
+        return engine::Error("saved colour {} is not one of the {} colours", color,
+                             DataAsset::COLOR_COUNT);
+    }
+    StageIndex = stage;
+    ColorIndex = color;
+    EmmitPoint = point;
+    EmmitPointInit = pointInit;
+    EndInterp = endInterp;
+    Emit = false;
+    MoveX = 0.0f;
+    MoveY = 0.0f;
+    SetEnd(end);
+    // Through a rebuild request: what shows the stage (the colour buttons) follows it now.
+    SetNeedInit(false);
+    SetNeedInit(true);
+    SetNeedInit(needInit);
+    return engine::Ok();
+}

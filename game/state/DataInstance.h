@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/ecs/StateStream.h"
 #include "engine/reactive/Observable.h"
 #include "game/state/DataAsset.h"
 #include "game/state/SingletonComponent.h"
@@ -59,6 +60,15 @@ public:
     /// Starts play at the given stage instead of the first (the command line's --stage), asking
     /// for a rebuild. The index must be in range.
     void StartAtStage(int32_t index);
+
+    /// Writes the play state of a saved board (stage, colour, pour, stage end).
+    void SaveState(engine::StateWriter& out) const;
+
+    /// Puts back a saved play state, notifying the subscribers of End and NeedInit as a stage
+    /// change does (the colour buttons repaint). A finger that was down at the save is lifted:
+    /// no finger is on a board that was just restored. Refuses a stage or colour out of range,
+    /// changing nothing.
+    engine::Result<void> RestoreState(engine::StateReader& in);
 
 private:
     int32_t StageIndex = 0;

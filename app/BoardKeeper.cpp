@@ -1,0 +1,172 @@
+#include "app/BoardKeeper.h"
+
+#include "app/BoardFile.h"
+#include "app/BoardState.h"
+#include "app/GameLoop.h"
+#include "engine/core/Files.h"
+#include "engine/core/Log.h"
+#include "engine/core/Preferences.h"
+#include "engine/physics/BuildPhysicsWorldSystem.h"
+#include "engine/scene/SceneRegistry.h"
+#include "game/state/DataInstance.h"
+
+#include <system_error>
+#include <utility>
+#include <variant>
+
+namespace app {
+
+namespace {
+
+constexpr const char* LOG = "Board";
+
+bool GoesToBackground(const std::vector<engine::InputEvent>& events) {
+    for (const engine::InputEvent& event : events) {
+        if (const auto* app = std::get_if<engine::AppEvent>(&event)) {
+            if (app->State == engine::AppState::Paused
+                || app->State == engine::AppState::Unfocused) {
+                return true;
+            }
+        }
+    }
+    return false;
+}
+
+} // namespace
+
+BoardKeeper::BoardKeeper(std::filesystem::path file)
+    : _file(std::move(file)) {}
+
+BoardKeeper::~BoardKeeper() {
+    Wait();
+}
+
+BoardKeeper::Outcome BoardKeeper::Resume(GameLoop& loop) {
+    _needsReload = false;
+    std::error_code error;
+    if (!std::filesystem::exists(std::filesystem::symlink_status(_file, error))) {
+        return Outcome::NoFile;
+    }
+    std::string problem;
+    engine::Result<std::vector<uint8_t>> file =
+        engine::ReadPlainFileBytes(_file, MAX_BOARD_FILE_BYTES);
+    if (!file) {
+        problem = file.Error().Message;
+    } else if (engine::Result<std::vector<uint8_t>> board = OpenBoard(*file); !board) {
+        problem = board.Error().Message;
+    } else if (engine::Result<void> restored = RestoreBoard(loop, *board); !restored) {
+        problem = fmt::format("the board does not fit this game: {}", restored.Error().Message);
+        _needsReload = true;
+    } else {
+        engine::LogInfo(LOG, "resumed the board saved in {}", _file.string());
+        return Outcome::Restored;
+    }
+    engine::Result<std::filesystem::path> aside = SetAside(_file);
+    if (!aside) {
+        _blocked = true;
+        engine::LogWarning(LOG, "{}: {}; {}; starting fresh, and this board is not saved over",
+                           _file.string(), problem, aside.Error().Message);
+        return Outcome::Refused;
+    }
+    engine::LogWarning(LOG, "{}: {}; moved to {}, starting fresh", _file.string(), problem,
+                       aside->string());
+    return Outcome::SetAside;
+}
+
+BoardKeeper::Fingerprint BoardKeeper::Take(GameLoop& loop, bool& moving) const {
+    Fingerprint print;
+    moving = false;
+    const GrainCounts counts = loop.GetGrainStats().GetCounts();
+    print.Made = counts.Made;
+    print.Destroyed = counts.Destroyed;
+    print.Stuck = counts.Stuck;
+    if (const auto* data = engine::SceneRegistry::Get().FindFirstObjectOfType<DataInstance>()) {
+        print.Stage = data->GetStageIndex();
+        print.Color = data->ColorIndex;
+        print.End = data->End();
+        print.EndInterp = data->EndInterp;
+    }
+    if (engine::World* world = loop.GetEntityWorld()) {
+        if (auto* physics = world->GetSystem<engine::BuildPhysicsWorldSystem>()) {
+            moving = physics->GetPhysicsWorld().CountAwakeBodies() > 0;
+        }
+    }
+    return print;
+}
+
+void BoardKeeper::AfterFrame(const std::vector<engine::InputEvent>& events, float deltaSeconds,
+                             GameLoop& loop) {
+    if (!loop.IsPaused()) {
+        _playSeconds += deltaSeconds;
+    }
+    bool moving = false;
+    const Fingerprint print = Take(loop, moving);
+    _changed = _changed || moving || !_last || print != *_last;
+    _last = print;
+    if (GoesToBackground(events)) {
+        Save(loop);
+    } else if (_playSeconds >= AUTOSAVE_SECONDS) {
+        if (_changed) {
+            Save(loop);
+        }
+        _playSeconds = 0.0f;
+        _changed = false;
+    }
+}
+
+void BoardKeeper::Save(GameLoop& loop) {
+    _playSeconds = 0.0f;
+    _changed = false;
+    if (_blocked) {
+        return; // said so once, at Resume
+    }
+    engine::Result<std::vector<uint8_t>> board = CaptureBoard(loop);
+    if (!board) {
+        engine::LogError(LOG, "the board is not saved: {}", board.Error().Message);
+        return;
+    }
+    // The stage reached survives even a board that cannot be read back.
+    if (const auto* data = engine::SceneRegistry::Get().FindFirstObjectOfType<DataInstance>()) {
+        engine::StoredPreferences().SetInt("stage", data->GetStageIndex());
+    }
+    Wait();
+    _writer = std::thread([this, bytes = std::move(*board)]() {
+        std::string failure;
+        engine::Result<std::vector<uint8_t>> sealed = SealBoard(bytes);
+        if (!sealed) {
+            failure = sealed.Error().Message;
+        } else if (engine::Result<void> folder = engine::EnsureFolder(_file.parent_path());
+                   !folder) {
+            failure = folder.Error().Message;
+        } else if (engine::Result<void> written = engine::WriteFileAtomically(_file, *sealed);
+                   !written) {
+            failure = written.Error().Message;
+        }
+        if (!failure.empty()) {
+            engine::LogError(LOG, "the board is not saved: {}", failure);
+        }
+        const std::lock_guard lock(_mutex);
+        if (failure.empty()) {
+            ++_written;
+        }
+        _lastFailure = std::move(failure);
+    });
+}
+
+void BoardKeeper::Wait() {
+    if (_writer.joinable()) {
+        _writer.join();
+    }
+}
+
+int BoardKeeper::GetWrittenCount() {
+    const std::lock_guard lock(_mutex);
+    return _written;
+}
+
+std::string BoardKeeper::GetLastFailure() {
+    const std::lock_guard lock(_mutex);
+    return _lastFailure;
+}
+
+} // namespace app

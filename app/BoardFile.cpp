@@ -1,17 +1,16 @@
 #include "app/BoardFile.h"
 
-#include <fmt/format.h>
-#include <zlib.h>
-
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <stdio.h>
+#include <unistd.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <string>
 #include <system_error>
-#include <unistd.h>
 
 namespace app {
 
@@ -106,8 +105,7 @@ engine::Result<std::vector<uint8_t>> SealBoard(std::span<const uint8_t> board) {
 engine::Result<std::vector<uint8_t>> OpenBoard(std::span<const uint8_t> file) {
     Header header{};
     if (file.size() < sizeof(Header)) {
-        return engine::Error("not a board file: {} bytes is shorter than its header",
-                             file.size());
+        return engine::Error("not a board file: {} bytes is shorter than its header", file.size());
     }
     std::memcpy(&header, file.data(), sizeof(Header));
     if (std::memcmp(header.Mark, MARK, sizeof(MARK)) != 0) {
@@ -133,8 +131,8 @@ engine::Result<std::vector<uint8_t>> OpenBoard(std::span<const uint8_t> file) {
     }
     std::vector<uint8_t> board(static_cast<size_t>(header.BoardBytes));
     uLongf boardSize = static_cast<uLongf>(board.size());
-    const int status = uncompress(board.data(), &boardSize, packed.data(),
-                                  static_cast<uLong>(packed.size()));
+    const int status =
+        uncompress(board.data(), &boardSize, packed.data(), static_cast<uLong>(packed.size()));
     if (status != Z_OK || boardSize != board.size()) {
         return engine::Error("the board does not unpack to its size: the file is damaged");
     }

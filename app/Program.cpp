@@ -107,6 +107,8 @@ RunSummary Summarize(const Options& options, const GameLoop& loop, int frames, i
         summary.ColorIndex = data->ColorIndex;
         summary.End = data->End();
         summary.EndInterp = data->EndInterp;
+        summary.Coverage = data->Coverage;
+        summary.Grains.Undone = data->UndoneGrains;
     }
     return summary;
 }

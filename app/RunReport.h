@@ -18,6 +18,7 @@ struct GrainCounts {
     int Alive = 0;
     int Stuck = 0;
     int Destroyed = 0;
+    int Undone = 0; // destroyed by undo (counted in Destroyed too)
 };
 
 /// Resident memory over a run, in kibibytes. The warm-up is the run's first tenth: what the
@@ -42,6 +43,7 @@ struct RunSummary {
     int ColorIndex = 0;
     bool End = false;
     float EndInterp = 0.0f;
+    float Coverage = 0.0f; // share of the stage's glued cells under a stuck grain
     GrainCounts Grains;
     int PausedFrames = 0;
     int EventsDelivered = 0;

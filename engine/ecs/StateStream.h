@@ -100,7 +100,7 @@ private:
     static constexpr int32_t UNKNOWN = -1;
 
     ByteReader _bytes;
-    std::vector<int32_t> _localOf;     // by saved id: this process's id, or UNKNOWN
+    std::vector<int32_t> _localOf;        // by saved id: this process's id, or UNKNOWN
     std::vector<std::string> _savedNames; // by saved id, for messages
 };
 

@@ -108,17 +108,20 @@ void World::SaveArchetype(StateWriter& out, const Archetype& archetype) const {
             out.Put(archetype._columns[i].Type);
             out.Put(chunk->ChangeVersions[i]);
         }
-        out.PutBytes(AsBytes(chunk->GetEntities(), sizeof(Entity) * static_cast<size_t>(chunk->Count)));
+        out.PutBytes(
+            AsBytes(chunk->GetEntities(), sizeof(Entity) * static_cast<size_t>(chunk->Count)));
         for (const Column& column : archetype._columns) {
             if (column.Kind == ComponentKind::Data) {
-                out.PutBytes(AsBytes(ColumnStart(*chunk, column),
-                                     static_cast<size_t>(column.Size) * static_cast<size_t>(chunk->Count)));
+                out.PutBytes(
+                    AsBytes(ColumnStart(*chunk, column),
+                            static_cast<size_t>(column.Size) * static_cast<size_t>(chunk->Count)));
                 continue;
             }
             const ComponentTypeInfo& info = GetComponentTypeInfo(column.Type);
             for (int row = 0; row < chunk->Count; ++row) {
                 const auto& header = *reinterpret_cast<const detail::BufferHeader*>(
-                    ColumnStart(*chunk, column) + static_cast<size_t>(column.Size) * static_cast<size_t>(row));
+                    ColumnStart(*chunk, column)
+                    + static_cast<size_t>(column.Size) * static_cast<size_t>(row));
                 out.Put(header.Size);
                 out.PutBytes(AsBytes(detail::BufferData(header),
                                      static_cast<size_t>(header.Size) * info.ValueSize));
@@ -388,14 +391,16 @@ Result<void> World::RestoreChunk(StateReader& in, Archetype& archetype,
     for (const int index : columnOrder) {
         const Column& column = archetype._columns[static_cast<size_t>(index)];
         if (column.Kind == ComponentKind::Data) {
-            in.GetBytes(AsWritableBytes(ColumnStart(made, column),
-                                        static_cast<size_t>(column.Size) * static_cast<size_t>(count)));
+            in.GetBytes(
+                AsWritableBytes(ColumnStart(made, column),
+                                static_cast<size_t>(column.Size) * static_cast<size_t>(count)));
             continue;
         }
         const ComponentTypeInfo& info = GetComponentTypeInfo(column.Type);
         for (int row = 0; row < count && in.IsGood(); ++row) {
             auto& header = *reinterpret_cast<detail::BufferHeader*>(
-                ColumnStart(made, column) + static_cast<size_t>(column.Size) * static_cast<size_t>(row));
+                ColumnStart(made, column)
+                + static_cast<size_t>(column.Size) * static_cast<size_t>(row));
             const auto size = in.Get<int32_t>();
             if (size < 0 || static_cast<uint64_t>(size) * info.ValueSize > in.GetRemaining()) {
                 return Error("a buffer of '{}' is cut short", info.Name);
@@ -463,7 +468,8 @@ Result<void> World::RestoreSharedStores(StateReader& in) {
         for (const int32_t slot : freeSlots) {
             if (slot < 0 || static_cast<size_t>(slot) >= refCounts.size()
                 || refCounts[static_cast<size_t>(slot)] >= 0) {
-                return Error("a free shared slot of '{}' is not free", GetComponentTypeInfo(*type).Name);
+                return Error("a free shared slot of '{}' is not free",
+                             GetComponentTypeInfo(*type).Name);
             }
         }
         if (restored.size() <= *type) {

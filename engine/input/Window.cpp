@@ -294,6 +294,10 @@ std::vector<InputEvent> Window::PollEvents() {
             case SDL_KEYDOWN:
                 if (event.key.repeat == 0) {
                     std::string name = LowerCase(SDL_GetKeyName(event.key.keysym.sym));
+                    // Ctrl+Z is the desktop's undo: it reaches the game as the undo key.
+                    if (name == "z" && (event.key.keysym.mod & KMOD_CTRL) != 0) {
+                        name = "undo";
+                    }
                     // A key SDL cannot name could match nothing: it is not passed on.
                     if (IsKeyName(name)) {
                         events.emplace_back(std::in_place_type<KeyEvent>,

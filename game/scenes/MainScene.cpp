@@ -18,6 +18,7 @@
 #include "game/scenes/GrainBodyAuthoring.h"
 #include "game/scenes/PlayScreen.h"
 #include "game/simulation/ChaserSystem.h"
+#include "game/simulation/CoverageSystem.h"
 #include "game/simulation/EraseSystem.h"
 #include "game/simulation/InitStageSystem.h"
 #include "game/simulation/ItemTriggerSystem.h"
@@ -29,6 +30,7 @@
 #include "game/simulation/SunaSpawnerAuthoring.h"
 #include "game/simulation/SunaSpawnerSystem.h"
 #include "game/simulation/TagAuthorings.h"
+#include "game/simulation/UndoStrokeSystem.h"
 #include "game/state/DataInstance.h"
 #include "velmora/core/PreferencesSaver.h"
 
@@ -83,6 +85,8 @@ void AddGameSystems(engine::World& world) {
     world.CreateSystem<RotatorSystem>();
     world.CreateSystem<EraseSystem>();
     world.CreateSystem<SunaCounterSystem>();
+    world.CreateSystem<UndoStrokeSystem>();
+    world.CreateSystem<CoverageSystem>().GrainHalfExtent = GRAIN_HALF_EXTENT;
     world.CreateSystem<engine::TransformSystem>();
 }
 

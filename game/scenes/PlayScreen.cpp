@@ -16,6 +16,7 @@
 #include "game/interaction/ShowInfo.h"
 #include "game/interaction/StageButtons.h"
 #include "game/interaction/TouchArea.h"
+#include "game/scenes/BoardControls.h"
 #include "velmora/share/SampleButtonShare.h"
 #include "velmora/ui/NoDrawCanvasRenderer.h"
 #include "velmora/ui/RoundRect.h"
@@ -227,4 +228,5 @@ void BuildPlayScreen(engine::Scene& scene, engine::PhysicsScene& physics) {
     StageButtons& actions = root.GetSceneObject().AddComponent<StageButtons>();
     actions.End = end;
     actions.Next = next;
+    BuildBoardControls(scene, {safe, play, ended, notice});
 }

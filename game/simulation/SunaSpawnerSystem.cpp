@@ -5,6 +5,7 @@
 #include "engine/transforms/WorldMatrix.h"
 #include "game/simulation/SimulationTags.h"
 #include "game/simulation/SunaSpawner.h"
+#include "game/simulation/SunaStroke.h"
 #include "game/state/DataInstance.h"
 
 #include <glm/geometric.hpp>
@@ -38,6 +39,8 @@ void SunaSpawnerSystem::OnUpdate(engine::SystemContext& context) {
     if (data.EmmitPointInit) {
         data.EmmitPointInit = false;
         prev = cur; // a new stroke starts at the finger, not where the last one ended
+        ++StrokeCount;
+        data.NoteStroke(StrokeCount);
     }
     PrevEmitPosition = cur;
 
@@ -45,20 +48,20 @@ void SunaSpawnerSystem::OnUpdate(engine::SystemContext& context) {
     const auto n = static_cast<int>(std::ceil(d / distance));
     for (int i = 0; i < n; ++i) {
         const float t = static_cast<float>(i) / static_cast<float>(n);
-        Emmit(context, writer, CreateCount, cur + (prev - cur) * t);
+        Emmit(context, writer, CreateCount, cur + (prev - cur) * t, StrokeCount);
     }
     _commandBuffers->AddProducer(context.Dependency());
 }
 
 void SunaSpawnerSystem::Emmit(engine::SystemContext& context,
                               engine::CommandBuffer::ParallelWriter writer, int count,
-                              glm::vec3 position) {
+                              glm::vec3 position, int32_t stroke) {
     const int colorIndex = SingletonComponent<DataInstance>::Instance()->ColorIndex;
     const float radInit = engine::Random::Value() * TWO_PI;
     const float size = DotSize;
     const engine::JobHandle job = _spawners.ScheduleParallel(
-        [writer, count, colorIndex, radInit, size,
-         position](int indexInSelection, engine::DynamicBuffer<const SunaSpawner> buffer) {
+        [writer, count, colorIndex, radInit, size, position,
+         stroke](int indexInSelection, engine::DynamicBuffer<const SunaSpawner> buffer) {
             if (count <= 0) {
                 return;
             }
@@ -67,6 +70,7 @@ void SunaSpawnerSystem::Emmit(engine::SystemContext& context,
                 const engine::Entity grain =
                     writer.Instantiate(indexInSelection, buffer[colorIndex].Template);
                 writer.RemoveComponent<TemplateTag>(indexInSelection, grain);
+                writer.AddComponent(indexInSelection, grain, SunaStroke{stroke});
                 const float theta = step * static_cast<float>(i) + radInit;
                 const float radius = size * static_cast<float>(i);
                 const glm::vec3 point(position.x + radius * std::cos(theta),
@@ -86,6 +90,7 @@ engine::Result<void> SunaSpawnerSystem::SaveState(engine::StateWriter& out) cons
     out.Put(Duration);
     out.Put(PrevEmitPosition);
     out.Put(DotSize);
+    out.Put(StrokeCount);
     return engine::Ok();
 }
 
@@ -94,5 +99,6 @@ engine::Result<void> SunaSpawnerSystem::RestoreState(engine::StateReader& in) {
     in.Get(Duration);
     in.Get(PrevEmitPosition);
     in.Get(DotSize);
+    in.Get(StrokeCount);
     return engine::Ok();
 }

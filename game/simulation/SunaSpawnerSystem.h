@@ -24,6 +24,7 @@ public:
     float Duration = 0.1f;            // seconds between ticks
     glm::vec3 PrevEmitPosition{0.0f}; // the pour point of the previous tick
     float DotSize = 0.04f;            // radial step of the grain spiral, world units
+    int32_t StrokeCount = 0;          // strokes started so far: the last one's SunaStroke id
 
     engine::Result<void> SaveState(engine::StateWriter& out) const override;
     engine::Result<void> RestoreState(engine::StateReader& in) override;
@@ -35,7 +36,7 @@ protected:
 private:
     // Schedules the grain-making job of one emission point, after the previous one.
     void Emmit(engine::SystemContext& context, engine::CommandBuffer::ParallelWriter writer,
-               int count, glm::vec3 position);
+               int count, glm::vec3 position, int32_t stroke);
 
     engine::BeginFrameCommandBufferSystem* _commandBuffers = nullptr;
     engine::Selection _spawners;

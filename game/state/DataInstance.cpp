@@ -8,9 +8,26 @@ void DataInstance::OnNextStage() {
         StageIndex = 0;
     }
     SetEnd(false);
+    _undoStrokes.clear(); // the rebuild takes every grain: there is nothing left to take back
+    _pendingUndo.clear();
     // Straight back to the playing pose: the paper and camera snap rather than ease back.
     EndInterp = 0.0f;
     SetNeedInit(true);
+}
+
+void DataInstance::NoteStroke(int32_t stroke) {
+    _undoStrokes.push_back(stroke);
+    if (_undoStrokes.size() > MAX_UNDO_STROKES) {
+        _undoStrokes.erase(_undoStrokes.begin());
+    }
+}
+
+void DataInstance::OnUndo() {
+    if (!CanUndo()) {
+        return;
+    }
+    _pendingUndo.push_back(_undoStrokes.back());
+    _undoStrokes.pop_back();
 }
 
 void DataInstance::StartAtStage(int32_t index) {
@@ -28,6 +45,10 @@ void DataInstance::SaveState(engine::StateWriter& out) const {
     out.Put(EmmitPoint);
     out.Put(static_cast<uint8_t>(EmmitPointInit ? 1 : 0));
     out.Put(EndInterp);
+    out.Put(Coverage);
+    out.Put(UndoneGrains);
+    out.PutVector(_undoStrokes);
+    out.PutVector(_pendingUndo);
 }
 
 engine::Result<void> DataInstance::RestoreState(engine::StateReader& in) {
@@ -38,6 +59,12 @@ engine::Result<void> DataInstance::RestoreState(engine::StateReader& in) {
     const auto point = in.Get<glm::vec3>();
     const bool pointInit = in.Get<uint8_t>() != 0;
     const auto endInterp = in.Get<float>();
+    const auto coverage = in.Get<float>();
+    const auto undone = in.Get<int32_t>();
+    std::vector<int32_t> undoStrokes;
+    std::vector<int32_t> pendingUndo;
+    in.GetVector(undoStrokes);
+    in.GetVector(pendingUndo);
     if (!in.IsGood()) {
         return engine::Error("the play state is cut short");
     }
@@ -49,8 +76,16 @@ engine::Result<void> DataInstance::RestoreState(engine::StateReader& in) {
         return engine::Error("saved colour {} is not one of the {} colours", color,
                              DataAsset::COLOR_COUNT);
     }
+    if (undoStrokes.size() > MAX_UNDO_STROKES || undone < 0) {
+        return engine::Error("the undo history holds {} strokes, more than {}", undoStrokes.size(),
+                             MAX_UNDO_STROKES);
+    }
     StageIndex = stage;
     ColorIndex = color;
+    Coverage = coverage;
+    UndoneGrains = undone;
+    _undoStrokes = std::move(undoStrokes);
+    _pendingUndo = std::move(pendingUndo);
     EmmitPoint = point;
     EmmitPointInit = pointInit;
     EndInterp = endInterp;

@@ -9,6 +9,8 @@
 #include <glm/vec3.hpp>
 
 #include <cstdint>
+#include <utility>
+#include <vector>
 
 /// The game's shared state: which stage is played, the selected colour, whether and where sand
 /// pours, the last drag, and whether the stage has ended. One per game scene, reached through
@@ -27,6 +29,11 @@ public:
     glm::vec3 EmmitPoint{0.0f};                       // world point sand pours from
     bool EmmitPointInit = false;                      // a new stroke starts at EmmitPoint
     float EndInterp = 0.0f;                           // 0 playing, 1 ended view
+    float Coverage = 0.0f;    // share of the glued cells under a stuck grain, 0 to 1
+    int32_t UndoneGrains = 0; // grains taken back by undo, over the whole run
+
+    /// The most strokes that can be taken back, newest first.
+    static constexpr size_t MAX_UNDO_STROKES = 20;
 
     /// The current stage. No range check of its own: the stage index always is in range.
     const DataAsset& Data() const { return *Stages->Stages[StageIndex]; }
@@ -53,6 +60,20 @@ public:
     /// No range test: the colour buttons only produce valid indices.
     void SetColor(int32_t index) { ColorIndex = index; }
 
+    /// A stroke began pouring (the spawner numbers them): it can be taken back until the stage
+    /// ends.
+    void NoteStroke(int32_t stroke);
+
+    /// True while the last stroke can be taken back: before the stage end, with a stroke left.
+    bool CanUndo() const { return !End() && !_undoStrokes.empty(); }
+
+    /// Takes back the last stroke that is left (its grains go at the next simulation update);
+    /// nothing once the stage has ended or no stroke is left.
+    void OnUndo();
+
+    /// The strokes whose grains are to go, taken by the undo system.
+    std::vector<int32_t> TakeUndoneStrokes() { return std::exchange(_pendingUndo, {}); }
+
     /// Moves to the next stage (wrapping to the first), back to the playing state, and asks for a
     /// rebuild; subscribers of End and NeedInit run inside this call when their value changes.
     void OnNextStage();
@@ -73,4 +94,6 @@ public:
 private:
     int32_t StageIndex = 0;
     engine::ObservableProperty<bool> _End{false};
+    std::vector<int32_t> _undoStrokes; // oldest first, at most MAX_UNDO_STROKES
+    std::vector<int32_t> _pendingUndo;
 };

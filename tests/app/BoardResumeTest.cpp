@@ -4,22 +4,22 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
+#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
+#include <spawn.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <algorithm>
 #include <chrono>
 #include <csignal>
-#include <fcntl.h>
 #include <filesystem>
-#include <spawn.h>
 #include <sstream>
 #include <string>
-#include <sys/stat.h>
-#include <sys/wait.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "tests/ScopedEnvironment.h"
@@ -86,12 +86,14 @@ protected:
                 std::vector<std::string> extra = {}) {
         const auto scriptFile = _folder / "play.txt";
         EXPECT_TRUE(engine::WriteFile(scriptFile, script));
-        std::vector<std::string> arguments{
-            "--headless", "--no-render",          "--assets", ASSETS,
-            "--frames",   std::to_string(frames), "--seed",   "3",
-            "--threads",  std::to_string(threads), "--input", scriptFile.string(),
-            "--report",   (_folder / "r.json").string(),
-            "--grains",   (_folder / "g.csv").string()};
+        std::vector<std::string> arguments{"--headless", "--no-render",
+                                           "--assets",   ASSETS,
+                                           "--frames",   std::to_string(frames),
+                                           "--seed",     "3",
+                                           "--threads",  std::to_string(threads),
+                                           "--input",    scriptFile.string(),
+                                           "--report",   (_folder / "r.json").string(),
+                                           "--grains",   (_folder / "g.csv").string()};
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         std::ostringstream out;
         std::ostringstream err;
@@ -205,12 +207,12 @@ pid_t StartGame(std::vector<std::string> arguments, std::vector<std::string> env
 TEST_F(BoardResume, AProcessKilledAfterAnAutosaveResumesToTheSavedBoard) {
     const auto scriptFile = Folder() / "strokes.txt";
     ASSERT_TRUE(engine::WriteFile(scriptFile, std::string_view(STROKES)));
-    const pid_t game = StartGame(
-        {"--headless", "--no-render", "--assets", ASSETS, "--frames", "100000000", "--seed", "3",
-         "--threads", "4", "--input", scriptFile.string(), "--resume"},
-        {"XDG_DATA_HOME=" + (Folder() / "data").string(),
-         "XDG_CACHE_HOME=" + (Folder() / "cache").string(), "HOME=" + Folder().string()},
-        Folder() / "game.log");
+    const pid_t game =
+        StartGame({"--headless", "--no-render", "--assets", ASSETS, "--frames", "100000000",
+                   "--seed", "3", "--threads", "4", "--input", scriptFile.string(), "--resume"},
+                  {"XDG_DATA_HOME=" + (Folder() / "data").string(),
+                   "XDG_CACHE_HOME=" + (Folder() / "cache").string(), "HOME=" + Folder().string()},
+                  Folder() / "game.log");
     ASSERT_GT(game, 0);
     const auto start = std::chrono::steady_clock::now();
     while (!std::filesystem::exists(BoardFile())
@@ -234,7 +236,7 @@ TEST_F(BoardResume, AProcessKilledAfterAnAutosaveResumesToTheSavedBoard) {
 struct BadBoard {
     const char* Name;
     void (*Spoil)(const std::filesystem::path& file); // turns a good board file into a bad one
-    const char* Logged;                                   // what the one log line says
+    const char* Logged;                               // what the one log line says
 };
 
 std::vector<uint8_t> ReadBytes(const std::filesystem::path& file) {
@@ -263,14 +265,13 @@ const BadBoard BAD_BOARDS[] = {
     {"FutureVersion",
      [](const std::filesystem::path& file) {
          std::vector<uint8_t> bytes = ReadBytes(file);
-         bytes[8] = static_cast<uint8_t>(app::BOARD_FILE_VERSION + 1); // the version follows the mark
+         bytes[8] =
+             static_cast<uint8_t>(app::BOARD_FILE_VERSION + 1); // the version follows the mark
          WriteBytes(file, bytes);
      },
      "newer than this game's"},
     {"NotABoard",
-     [](const std::filesystem::path& file) {
-         WriteBytes(file, std::vector<uint8_t>(4000, 'x'));
-     },
+     [](const std::filesystem::path& file) { WriteBytes(file, std::vector<uint8_t>(4000, 'x')); },
      "not a board file"},
     {"SoundFileOfABoardThatDoesNotFit",
      [](const std::filesystem::path& file) {

@@ -2,8 +2,11 @@
 
 #include "engine/scene/SceneRegistry.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cstring>
 #include <deque>
 #include <vector>
 
@@ -106,6 +109,70 @@ TEST(DataAsset, NewStageIsEmptyWithFourWhiteColours) {
     EXPECT_EQ(stage.Height, 0);
     EXPECT_TRUE(stage.Data.empty());
     EXPECT_EQ(stage.Colors, std::vector<glm::vec4>(4, glm::vec4(1.0f)));
+}
+
+// [Undo]
+
+TEST_F(DataInstanceTest, UndoTakesBackTheLastTwentyStrokesNewestFirstAndNoMore) {
+    MakeStore(1);
+    for (int stroke = 1; stroke <= 21; ++stroke) {
+        Store().NoteStroke(stroke);
+    }
+    for (int press = 0; press < 25; ++press) {
+        Store().OnUndo();
+    }
+    std::vector<int32_t> expected;
+    for (int stroke = 21; stroke >= 2; --stroke) {
+        expected.push_back(stroke);
+    }
+    EXPECT_EQ(Store().TakeUndoneStrokes(), expected);
+    EXPECT_FALSE(Store().CanUndo());
+    EXPECT_TRUE(Store().TakeUndoneStrokes().empty());
+}
+
+TEST_F(DataInstanceTest, NothingIsTakenBackOnceTheStageHasEndedOrAfterANewStage) {
+    MakeStore(2);
+    Store().NoteStroke(1);
+    Store().NoteStroke(2);
+    Store().OnToggleEnd();
+    Store().OnUndo();
+    EXPECT_TRUE(Store().TakeUndoneStrokes().empty());
+    Store().OnNextStage();
+    EXPECT_FALSE(Store().CanUndo());
+    Store().OnUndo();
+    EXPECT_TRUE(Store().TakeUndoneStrokes().empty());
+}
+
+TEST_F(DataInstanceTest, ARestoredPlayStateLiftsTheFingerAndRefusesAStageOutOfRange) {
+    MakeStore(3);
+    Store().StartAtStage(2);
+    Store().ColorIndex = 3;
+    Store().NoteStroke(7);
+    Store().Emit = true;
+    std::vector<uint8_t> saved;
+    engine::StateWriter writer(saved);
+    Store().SaveState(writer);
+
+    MakeStore(3);
+    engine::StateReader reader(saved);
+    ASSERT_TRUE(Store().RestoreState(reader));
+    EXPECT_EQ(Store().GetStageIndex(), 2);
+    EXPECT_EQ(Store().ColorIndex, 3);
+    EXPECT_FALSE(Store().Emit);
+    EXPECT_TRUE(Store().CanUndo());
+    // The stage's own showing (the colour buttons) is told of the rebuild.
+    EXPECT_NE(std::find(NeedInitSeen.begin(), NeedInitSeen.end(), true), NeedInitSeen.end());
+
+    // A board of a stage this game does not have (the index comes first).
+    const int32_t missing = 99;
+    std::memcpy(saved.data(), &missing, sizeof(missing));
+    MakeStore(3);
+    engine::StateReader again(saved);
+    const engine::Result<void> refused = Store().RestoreState(again);
+    ASSERT_FALSE(refused);
+    EXPECT_EQ(refused.Error().Message, fmt::format("saved stage 99 is not one of the {} stages",
+                                                   Store().Stages->Stages.size()));
+    EXPECT_EQ(Store().GetStageIndex(), 0);
 }
 
 } // namespace

@@ -25,6 +25,8 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Asset.h"
 #include "engine/scene/SceneRegistry.h"
+#include "game/interaction/GalleryKeeper.h"
+#include "game/interaction/GalleryScreen.h"
 #include "game/scenes/GameScenes.h"
 #include "game/services/RuntimeInitializer.h"
 #include "game/state/DataInstance.h"
@@ -127,6 +129,7 @@ private:
     std::optional<Failure> PrepareGraphics();
     std::optional<Failure> PlayFrames();
     std::optional<Failure> ResumeBoard();
+    void WireGallery();
     void SampleMemory(int frame);
     std::optional<Failure> WriteOutputs();
 
@@ -281,6 +284,7 @@ std::optional<Failure> Run::PlayFrames() {
     if (auto failure = ResumeBoard()) {
         return failure;
     }
+    WireGallery();
     // A window plays until it is closed (or for --frames); a headless run for its frames.
     const bool windowed = _window != nullptr;
     _loop.KeepSamples(!windowed || !_options.Report.empty() || !_options.Timings.empty());
@@ -389,6 +393,32 @@ std::optional<Failure> Run::ResumeBoard() {
         data->StartAtStage(reached);
     }
     return std::nullopt;
+}
+
+// Finished pictures go to the player's pictures folder in the same runs that keep the board; the
+// gallery draws its thumbnails with the UI's textures.
+void Run::WireGallery() {
+    engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
+    if (auto* keeper = scenes.FindFirstObjectOfType<GalleryKeeper>()) {
+        keeper->Enabled = _window != nullptr || _options.Resume;
+        if (_renderer != nullptr) {
+            keeper->CaptureScene = [renderer =
+                                        _renderer.get()](std::function<void(engine::Image)> done) {
+                renderer->RequestSceneCapture(std::move(done));
+                return true;
+            };
+        }
+    }
+    auto* gallery = scenes.FindFirstObjectOfType<GalleryScreen>();
+    if (gallery != nullptr && _canvasDrawing != nullptr) {
+        gallery->AddTexture = [ui =
+                                   _canvasDrawing.get()](std::shared_ptr<engine::Texture> texture) {
+            return ui->AddTexture(std::move(texture));
+        };
+        gallery->RemoveTexture = [ui = _canvasDrawing.get()](engine::UiTexture texture) {
+            ui->RemoveTexture(texture);
+        };
+    }
 }
 
 void Run::SampleMemory(int frame) {

@@ -1,6 +1,7 @@
-// Linked into every test binary: the process gets data and cache folders of its own for its whole
-// run, so no test saves preferences or pictures into the developer's real folders, and two test
-// processes never share one. The XDG variables carry them to the game's own processes too.
+// Linked into every test binary: the process gets data, cache, configuration and pictures folders
+// of its own for its whole run, so no test saves preferences or pictures into the developer's real
+// folders, and two test processes never share one. The XDG variables carry them to the game's own
+// processes too.
 #include <gtest/gtest.h>
 #include <stdlib.h>
 
@@ -29,7 +30,8 @@ public:
         _folder = folder;
         ::setenv(RUN_FOLDER, folder.c_str(), 1);
         for (const auto& [variable, name] :
-             {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"}}) {
+             {std::pair{"XDG_DATA_HOME", "data"}, std::pair{"XDG_CACHE_HOME", "cache"},
+              std::pair{"XDG_CONFIG_HOME", "config"}, std::pair{"XDG_PICTURES_DIR", "pictures"}}) {
             std::filesystem::create_directory(_folder / name);
             ::setenv(variable, (_folder / name).c_str(), 1);
         }

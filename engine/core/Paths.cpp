@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <fstream>
+#include <optional>
+#include <string>
 #include <system_error>
 
 #ifndef SANDPAPER_SOURCE_ASSETS
@@ -19,6 +22,7 @@ struct PathOverrides {
     std::filesystem::path ShippedData;
     std::filesystem::path TemporaryCache;
     std::filesystem::path PersistentData;
+    std::filesystem::path Pictures;
 };
 
 PathOverrides& Overrides() {
@@ -39,6 +43,29 @@ Result<std::filesystem::path> XdgFolder(const char* variable, std::string_view f
         return std::filesystem::path(home) / fallbackBelowHome / APP_FOLDER;
     }
     return Error("neither {} nor HOME names an absolute folder", variable);
+}
+
+// The pictures line of an XDG user-dirs file: XDG_PICTURES_DIR="$HOME/Pictures" or an absolute
+// path in quotes. Anything else (a file without it, another form) gives nothing.
+std::optional<std::filesystem::path> ReadUserPicturesDir(const std::filesystem::path& file,
+                                                         const std::string& home) {
+    std::ifstream in(file);
+    std::string line;
+    constexpr std::string_view KEY = "XDG_PICTURES_DIR=\"";
+    while (std::getline(in, line)) {
+        if (!line.starts_with(KEY) || !line.ends_with('"') || line.size() < KEY.size() + 2) {
+            continue;
+        }
+        std::string value = line.substr(KEY.size(), line.size() - KEY.size() - 1);
+        if (value.starts_with("$HOME/")) {
+            value = home + value.substr(5);
+        }
+        // "$HOME/" alone means the home folder itself: no folder of pictures of its own.
+        if (value.starts_with('/') && value != home && value != home + "/") {
+            return std::filesystem::path(value);
+        }
+    }
+    return std::nullopt;
 }
 
 std::filesystem::path ExecutableFolder() {
@@ -65,6 +92,28 @@ Result<std::filesystem::path> Paths::PersistentDataFolder() {
     return XdgFolder("XDG_DATA_HOME", ".local/share");
 }
 
+Result<std::filesystem::path> Paths::PicturesFolder() {
+    const auto& overridden = Overrides().Pictures;
+    if (!overridden.empty()) {
+        return overridden;
+    }
+    if (const char* variable = std::getenv("XDG_PICTURES_DIR");
+        variable != nullptr && variable[0] == '/') {
+        return std::filesystem::path(variable) / APP_FOLDER;
+    }
+    const char* home = std::getenv("HOME");
+    if (home == nullptr || home[0] != '/') {
+        return Error("neither XDG_PICTURES_DIR nor HOME names an absolute folder");
+    }
+    const char* config = std::getenv("XDG_CONFIG_HOME");
+    const std::filesystem::path configFolder = config != nullptr && config[0] == '/'
+                                                   ? std::filesystem::path(config)
+                                                   : std::filesystem::path(home) / ".config";
+    const std::optional<std::filesystem::path> listed =
+        ReadUserPicturesDir(configFolder / "user-dirs.dirs", home);
+    return listed.value_or(std::filesystem::path(home) / "Pictures") / APP_FOLDER;
+}
+
 std::filesystem::path Paths::ShippedDataFolder() {
     const auto& overridden = Overrides().ShippedData;
     if (!overridden.empty()) {
@@ -88,6 +137,10 @@ void Paths::SetTemporaryCacheFolder(std::filesystem::path folder) {
 
 void Paths::SetPersistentDataFolder(std::filesystem::path folder) {
     Overrides().PersistentData = std::move(folder);
+}
+
+void Paths::SetPicturesFolder(std::filesystem::path folder) {
+    Overrides().Pictures = std::move(folder);
 }
 
 std::filesystem::path Paths::Join(const std::filesystem::path& folder,

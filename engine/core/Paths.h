@@ -21,6 +21,11 @@ public:
     /// ~/.local/share/sandpaper. Not created here. None without HOME, as above.
     static Result<std::filesystem::path> PersistentDataFolder();
 
+    /// The player's own pictures (the gallery): $XDG_PICTURES_DIR/sandpaper, else the pictures
+    /// folder of the XDG user-dirs file ($XDG_CONFIG_HOME/user-dirs.dirs, else
+    /// ~/.config/user-dirs.dirs), else ~/Pictures/sandpaper. Not created here. None without HOME.
+    static Result<std::filesystem::path> PicturesFolder();
+
     /// Read-only data shipped with the game: the folder set with SetShippedDataFolder, else
     /// `assets/` beside the executable, else `assets/` of the source tree it was built from.
     static std::filesystem::path ShippedDataFolder();
@@ -39,6 +44,8 @@ public:
     static void SetTemporaryCacheFolder(std::filesystem::path folder);
 
     static void SetPersistentDataFolder(std::filesystem::path folder);
+
+    static void SetPicturesFolder(std::filesystem::path folder);
 };
 
 } // namespace engine

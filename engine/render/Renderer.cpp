@@ -849,6 +849,11 @@ void Renderer::RenderFrame() {
     } else {
         RenderFrame(camera->GetView(glm::vec2(GetScreenTarget().GetSize())), camera->Background);
     }
+    if (_sceneCapture) {
+        SceneCapture done = std::move(_sceneCapture);
+        _sceneCapture = nullptr;
+        done(CaptureScreen());
+    }
     for (auto& [id, overlay] : _overlays) {
         overlay(GetScreenTarget(), _stats);
     }

@@ -124,6 +124,13 @@ public:
     /// The last frame's pixels, top row first.
     Image CaptureScreen();
 
+    /// Hands the next frame's picture without its overlays (the UI) to done, once RenderFrame()
+    /// has drawn the scene and before it draws the overlays; a later request replaces an earlier
+    /// one not yet served.
+    using SceneCapture = std::function<void(Image picture)>;
+
+    void RequestSceneCapture(SceneCapture done) { _sceneCapture = std::move(done); }
+
     /// The screen target, made at the current screen size.
     RenderTarget& GetScreenTarget();
 
@@ -186,6 +193,7 @@ private:
     InstanceSink _sink;
     std::vector<std::pair<int, InstanceSource>> _sources;
     std::vector<std::pair<int, OverlaySource>> _overlays;
+    SceneCapture _sceneCapture;
     int _nextSourceId = 1;
     bool _shadowsDrawn = false;
     glm::mat4 _lightViewProjection{1.0f};

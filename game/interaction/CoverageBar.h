@@ -13,12 +13,14 @@
 class CoverageBar final : public engine::Component {
 public:
     engine::Ref<engine::Graphic> Fill; // grows from the track's left edge
-    engine::Ref<engine::UiText> Label;  // "37%"
-    engine::Ref<engine::UiText> Final;  // on the end screen: "73% covered  ·  best 80%"
-    float TrackWidth = 200.0f;          // canvas units
+    engine::Ref<engine::UiText> Label; // "37%"
+    engine::Ref<engine::UiText> Final; // on the end screen: "73% covered  ·  best 80%"
+    float TrackWidth = 200.0f;         // canvas units
 
     /// The preferences key of a stage's best coverage.
-    static std::string BestKey(const std::string& stageName) { return "best_coverage." + stageName; }
+    static std::string BestKey(const std::string& stageName) {
+        return "best_coverage." + stageName;
+    }
 
 protected:
     void OnUpdate() override;

@@ -10,7 +10,7 @@ struct BoardControlsParents {
     engine::UiRect& Safe;  // the safe area
     engine::UiRect& Play;  // shown while playing
     engine::UiRect& Ended; // shown once the stage has ended
-    ::Notice& Notices; // tells the player what became of a picture
+    ::Notice& Notices;     // tells the player what became of a picture
 };
 
 /// Adds what keeps the player's work to the play screen: Undo and the coverage bar while

@@ -19,8 +19,8 @@ constexpr float CELLS_PER_UNIT = 100.0f;
 float MeasureCoverage(const DataAsset& stage, std::span<const glm::vec3> stuck, float halfExtent) {
     const int width = stage.Width;
     const int height = stage.Height;
-    const auto glued = static_cast<int64_t>(std::count_if(
-        stage.Data.begin(), stage.Data.end(), [](uint8_t cell) { return cell != 0; }));
+    const auto glued = static_cast<int64_t>(std::count_if(stage.Data.begin(), stage.Data.end(),
+                                                          [](uint8_t cell) { return cell != 0; }));
     if (glued == 0) {
         return 1.0f;
     }

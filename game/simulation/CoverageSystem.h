@@ -33,7 +33,7 @@ protected:
 
 private:
     engine::Selection _stuck;
-    uint32_t _measuredAt = 0;      // the change version up to which it was measured
+    uint32_t _measuredAt = 0; // the change version up to which it was measured
     const DataAsset* _stage = nullptr;
     std::vector<glm::vec3> _points; // scratch
 };

@@ -10,6 +10,7 @@
 #include "engine/scene/SceneRegistry.h"
 #include "game/state/DataInstance.h"
 
+#include <algorithm>
 #include <system_error>
 #include <utility>
 #include <variant>
@@ -59,6 +60,7 @@ BoardKeeper::Outcome BoardKeeper::Resume(GameLoop& loop) {
         _needsReload = true;
     } else {
         engine::LogInfo(LOG, "resumed the board saved in {}", _file.string());
+        MakeRoom(board->size());
         return Outcome::Restored;
     }
     engine::Result<std::filesystem::path> aside = SetAside(_file);
@@ -120,19 +122,18 @@ void BoardKeeper::Save(GameLoop& loop) {
     if (_blocked) {
         return; // said so once, at Resume
     }
-    engine::Result<std::vector<uint8_t>> board = CaptureBoard(loop);
-    if (!board) {
-        engine::LogError(LOG, "the board is not saved: {}", board.Error().Message);
+    Wait(); // the worker reads the board's bytes until it is done
+    if (engine::Result<void> captured = CaptureBoard(loop, _board); !captured) {
+        engine::LogError(LOG, "the board is not saved: {}", captured.Error().Message);
         return;
     }
     // The stage reached survives even a board that cannot be read back.
     if (const auto* data = engine::SceneRegistry::Get().FindFirstObjectOfType<DataInstance>()) {
         engine::StoredPreferences().SetInt("stage", data->GetStageIndex());
     }
-    Wait();
-    _writer = std::thread([this, bytes = std::move(*board)]() {
+    _writer = std::thread([this]() {
         std::string failure;
-        engine::Result<std::vector<uint8_t>> sealed = SealBoard(bytes);
+        engine::Result<std::vector<uint8_t>> sealed = SealBoard(_board);
         if (!sealed) {
             failure = sealed.Error().Message;
         } else if (engine::Result<void> folder = engine::EnsureFolder(_file.parent_path());
@@ -145,12 +146,26 @@ void BoardKeeper::Save(GameLoop& loop) {
         if (!failure.empty()) {
             engine::LogError(LOG, "the board is not saved: {}", failure);
         }
+        MakeRoom(_board.size());
         const std::lock_guard lock(_mutex);
         if (failure.empty()) {
             ++_written;
         }
         _lastFailure = std::move(failure);
     });
+}
+
+void BoardKeeper::MakeRoom(size_t size) {
+    const size_t wanted = size + size / 4;
+    if (_board.capacity() >= wanted) {
+        return;
+    }
+    // Touched here, every page of it: the main thread's next capture then takes no page faults,
+    // which cost more than the copy itself.
+    std::vector<uint8_t> roomier(wanted);
+    std::copy(_board.begin(), _board.end(), roomier.begin());
+    roomier.resize(_board.size());
+    _board.swap(roomier);
 }
 
 void BoardKeeper::Wait() {

@@ -82,12 +82,17 @@ private:
 
     Fingerprint Take(GameLoop& loop, bool& moving) const;
 
+    // Gives the board's buffer room for a quarter more than size, its pages touched. The main
+    // thread before the first save, else the worker after writing.
+    void MakeRoom(size_t size);
+
     std::filesystem::path _file;
     bool _blocked = false; // a file that could not be read nor moved is there: never replace it
     bool _needsReload = false;
     float _playSeconds = 0.0f;
     bool _changed = false;
     std::optional<Fingerprint> _last;
+    std::vector<uint8_t> _board; // the last board captured; the worker reads it while it writes
     std::thread _writer;
     std::mutex _mutex; // guards the two below, which the worker writes
     int _written = 0;

@@ -10,6 +10,8 @@
 #include "game/simulation/InitStageSystem.h"
 #include "game/state/DataInstance.h"
 
+#include <cstring>
+
 namespace app {
 
 namespace {
@@ -36,9 +38,14 @@ engine::Result<Parts> FindParts(GameLoop& loop) {
     return parts;
 }
 
-void PutSection(engine::StateWriter& out, const std::vector<uint8_t>& bytes) {
-    out.Put(static_cast<uint64_t>(bytes.size()));
-    out.PutBytes(bytes);
+// Appends a section by its writer, behind its size.
+template <class Write>
+void PutSection(std::vector<uint8_t>& board, Write&& write) {
+    const size_t at = board.size();
+    board.resize(at + sizeof(uint64_t));
+    write(board);
+    const auto size = static_cast<uint64_t>(board.size() - at - sizeof(uint64_t));
+    std::memcpy(board.data() + at, &size, sizeof(size));
 }
 
 // The next section of the board, in place; empty (and the reader failed) when cut short.
@@ -63,35 +70,35 @@ void SelectColourButton(int32_t index) {
 
 } // namespace
 
-engine::Result<std::vector<uint8_t>> CaptureBoard(GameLoop& loop) {
+engine::Result<void> CaptureBoard(GameLoop& loop, std::vector<uint8_t>& board) {
     engine::Result<Parts> parts = FindParts(loop);
     if (!parts) {
         return parts.Error();
     }
     // The frame's step may still run on a worker.
     parts->Physics->GetSimulation().Complete();
-    std::vector<uint8_t> data;
-    engine::StateWriter dataWriter(data);
-    parts->Data->SaveState(dataWriter);
-    std::vector<uint8_t> world;
-    if (engine::Result<void> saved = parts->World->SaveState(world); !saved) {
-        return engine::Error("the entity world cannot be saved: {}", saved.Error().Message);
-    }
-    std::vector<uint8_t> physics;
-    parts->Physics->GetPhysicsWorld().SaveState(physics);
-
-    std::vector<uint8_t> board;
-    board.reserve(world.size() + physics.size() + data.size() + 256);
+    board.clear();
     engine::StateWriter out(board);
     out.Put(BOARD_MARK);
     out.Put(engine::Random::Shared().GetState());
     const GrainCounts counts = loop.GetGrainStats().GetCounts();
     out.Put(static_cast<int32_t>(counts.Made));
     out.Put(static_cast<int32_t>(counts.Destroyed));
-    PutSection(out, data);
-    PutSection(out, world);
-    PutSection(out, physics);
-    return board;
+    PutSection(board, [&parts](std::vector<uint8_t>& into) {
+        engine::StateWriter writer(into);
+        parts->Data->SaveState(writer);
+    });
+    engine::Result<void> world = engine::Ok();
+    PutSection(board, [&parts, &world](std::vector<uint8_t>& into) {
+        world = parts->World->SaveState(into);
+    });
+    if (!world) {
+        return engine::Error("the entity world cannot be saved: {}", world.Error().Message);
+    }
+    PutSection(board, [&parts](std::vector<uint8_t>& into) {
+        parts->Physics->GetPhysicsWorld().SaveState(into);
+    });
+    return engine::Ok();
 }
 
 engine::Result<void> RestoreBoard(GameLoop& loop, std::span<const uint8_t> board) {

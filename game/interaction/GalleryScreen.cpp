@@ -22,7 +22,8 @@ constexpr uint64_t MAX_PICTURE_BYTES = uint64_t{64} << 20;
 constexpr glm::vec4 THUMB_BACK{0.85f, 0.84f, 0.80f, 1.0f};
 
 velmora::Result<engine::Image> ReadPicture(const std::filesystem::path& file) {
-    velmora::Result<std::vector<uint8_t>> bytes = engine::ReadPlainFileBytes(file, MAX_PICTURE_BYTES);
+    velmora::Result<std::vector<uint8_t>> bytes =
+        engine::ReadPlainFileBytes(file, MAX_PICTURE_BYTES);
     if (!bytes) {
         return bytes.Error();
     }
@@ -160,7 +161,8 @@ void GalleryScreen::Open() {
         if (!picture) {
             engine::LogWarning("Gallery", "{}", picture.Error().Message);
         }
-        AddThumbnail(static_cast<int>(i), picture ? Shrink(*picture, THUMB_SHRINK) : engine::Image{});
+        AddThumbnail(static_cast<int>(i),
+                     picture ? Shrink(*picture, THUMB_SHRINK) : engine::Image{});
     }
     if (Empty) {
         Empty->SetText(_pictures.empty() ? "No pictures yet: finish a stage to keep one"

@@ -41,7 +41,6 @@ protected:
     void OnUpdate() override;
 
 public:
-
     /// Scrolls by dy canvas units (positive: the content moves up), within the content.
     void ScrollBy(float dy);
 

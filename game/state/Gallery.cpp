@@ -2,9 +2,8 @@
 
 #include "engine/core/Files.h"
 
-#include <fmt/format.h>
-
 #include <fcntl.h>
+#include <fmt/format.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -64,8 +63,8 @@ std::string Gallery::PictureName(std::string_view stageName, const std::tm& loca
         stage = "Picture";
     }
     return fmt::format("{} {:04}-{:02}-{:02} {:02}-{:02}-{:02}", stage, localTime.tm_year + 1900,
-                       localTime.tm_mon + 1, localTime.tm_mday, localTime.tm_hour,
-                       localTime.tm_min, localTime.tm_sec);
+                       localTime.tm_mon + 1, localTime.tm_mday, localTime.tm_hour, localTime.tm_min,
+                       localTime.tm_sec);
 }
 
 velmora::Result<std::filesystem::path> Gallery::Keep(const std::filesystem::path& folder,
@@ -78,16 +77,17 @@ velmora::Result<std::filesystem::path> Gallery::Keep(const std::filesystem::path
     // name: a link fails where the name is taken, so nothing is ever written over, and the
     // picture appears whole or not at all.
     static std::atomic<uint64_t> keeping{0}; // pictures kept at once each have their own
-    const std::filesystem::path temporary = folder / fmt::format(".keeping-{}-{}.tmp", ::getpid(),
-                                                                 keeping.fetch_add(1));
+    const std::filesystem::path temporary =
+        folder / fmt::format(".keeping-{}-{}.tmp", ::getpid(), keeping.fetch_add(1));
     ::unlink(temporary.c_str()); // one left by an earlier process of the same id
     if (velmora::Result<void> written = WriteNew(temporary, png); !written) {
         return written.Error();
     }
     for (int attempt = 1; attempt <= MAX_SAME_NAME; ++attempt) {
         const std::filesystem::path picture =
-            folder / (attempt == 1 ? fmt::format("{}.png", name)
-                                   : fmt::format("{} ({}).png", name, attempt));
+            folder
+            / (attempt == 1 ? fmt::format("{}.png", name)
+                            : fmt::format("{} ({}).png", name, attempt));
         if (::link(temporary.c_str(), picture.c_str()) == 0) {
             ::unlink(temporary.c_str());
             return picture;

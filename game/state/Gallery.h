@@ -24,9 +24,8 @@ public:
     /// Writes the PNG bytes as a new picture in folder (made if missing): "<name>.png", or
     /// "<name> (2).png" and so on when that is taken. The file appears whole or not at all.
     /// Returns where it went.
-    static velmora::Result<std::filesystem::path> Keep(const std::filesystem::path& folder,
-                                                       std::string_view name,
-                                                       std::span<const uint8_t> png);
+    static velmora::Result<std::filesystem::path>
+    Keep(const std::filesystem::path& folder, std::string_view name, std::span<const uint8_t> png);
 
     /// The pictures in folder, newest first (by the time they were written, then by name); none
     /// when there is no folder yet.

@@ -27,7 +27,8 @@ TEST(Gallery, PicturesOfTheSameNameNeverReplaceOneAnother) {
     const std::filesystem::path pictures = folder / "pictures";
     std::vector<std::filesystem::path> kept;
     for (const char* content : {"first", "second", "third"}) {
-        kept.push_back(Gallery::Keep(pictures, "Heart 2026-12-25 13-18-29", Bytes(content)).Value());
+        kept.push_back(
+            Gallery::Keep(pictures, "Heart 2026-12-25 13-18-29", Bytes(content)).Value());
     }
     // One put there by something else keeps its name and its content too.
     ASSERT_TRUE(engine::WriteFile(pictures / "Heart 2026-12-25 13-18-29 (4).png",

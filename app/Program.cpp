@@ -345,9 +345,15 @@ std::optional<Failure> Run::PlayFrames() {
     }
     _frames = frame;
     if (_keeper != nullptr) {
-        // Whichever way the run ends, the board is on disk before the scene closes.
+        // Whichever way the run ends, the board is on disk before the scene closes, and so is
+        // the stage reached (kept with the preferences, for a board that cannot be read back).
         _keeper->Save(_loop);
         _keeper->Wait();
+        if (engine::Preferences& preferences = engine::StoredPreferences(); preferences.IsDirty()) {
+            if (Result<void> saved = preferences.Save(); !saved) {
+                engine::LogError("Preferences", "{}", saved.Error().Message);
+            }
+        }
     }
     if (quit) {
         // Quitting leaves the foreground first, as on a phone: what saves on pause (the

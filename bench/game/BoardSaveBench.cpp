@@ -20,12 +20,12 @@
 
 #include <benchmark/benchmark.h>
 #include <fmt/format.h>
+#include <stdlib.h>
 
 #include <cstdlib>
 #include <filesystem>
 #include <memory>
 #include <sstream>
-#include <stdlib.h>
 #include <string>
 #include <vector>
 
@@ -63,18 +63,18 @@ Board& GetBoard() {
         const std::string source = SANDPAPER_SOURCE_DIR;
         std::ostringstream out;
         std::ostringstream err;
-        const int code = app::RunProgram(
-            {"--headless", "--no-render", "--assets", source + "/assets", "--seed", "1",
-             "--threads", std::to_string(THREADS), "--input",
-             source + "/bench/fixtures/picture-pour.txt", "--frames",
-             std::to_string(POUR_FRAMES), "--resume", "--fresh"},
-            out, err);
+        const int code =
+            app::RunProgram({"--headless", "--no-render", "--assets", source + "/assets", "--seed",
+                             "1", "--threads", std::to_string(THREADS), "--input",
+                             source + "/bench/fixtures/picture-pour.txt", "--frames",
+                             std::to_string(POUR_FRAMES), "--resume", "--fresh"},
+                            out, err);
         if (code != 0) {
             fmt::print(stderr, "bench_board: the pour failed: {}\n", err.str());
             std::exit(1);
         }
-        made.File = engine::ReadFileBytes(folder / "data" / "sandpaper" / app::BOARD_FILE_NAME)
-                        .Value();
+        made.File =
+            engine::ReadFileBytes(folder / "data" / "sandpaper" / app::BOARD_FILE_NAME).Value();
         made.Bytes = app::OpenBoard(made.File).Value();
 
         engine::JobSystem::SetWorkerCount(THREADS);
@@ -85,8 +85,7 @@ Board& GetBoard() {
             std::exit(1);
         }
         made.Loop = std::make_unique<app::GameLoop>();
-        if (engine::Result<void> restored = app::RestoreBoard(*made.Loop, made.Bytes);
-            !restored) {
+        if (engine::Result<void> restored = app::RestoreBoard(*made.Loop, made.Bytes); !restored) {
             fmt::print(stderr, "bench_board: {}\n", restored.Error().Message);
             std::exit(1);
         }

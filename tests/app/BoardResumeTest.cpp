@@ -177,6 +177,18 @@ TEST_F(BoardResume, NoFramesIsOnlyForLookingAtARestoredBoard) {
         << refused.Err;
 }
 
+TEST_F(BoardResume, TheStageReachedSurvivesABoardThatCannotBeRead) {
+    const Played ended =
+        Play("5 click End\n80 click Next\n90 click End\n160 click Next\n", 170, 2, {"--resume"});
+    ASSERT_EQ(ended.Code, 0) << ended.Err;
+    ASSERT_EQ(ended.Report["stage_index"], 2);
+    ASSERT_TRUE(engine::WriteFile(BoardFile(), std::string_view("not a board")));
+    const Played again = Play("", 5, 2, {"--resume"});
+    ASSERT_EQ(again.Code, 0) << again.Err;
+    EXPECT_EQ(again.Report["stage_index"], 2);
+    EXPECT_EQ(again.Report["grains"]["made"], 0);
+}
+
 // Starts the built game as its own process, its output into log; its pid, or -1.
 pid_t StartGame(std::vector<std::string> arguments, std::vector<std::string> environment,
                 const std::filesystem::path& log) {

@@ -33,12 +33,11 @@ public:
     /// else the system's copy of that font.
     static std::filesystem::path FindDefaultFontFile();
 
-    /// The id under which UI images draw the texture (UiImage::SetTexture); shared until removed.
+    /// The id under which UI images draw the texture (UiImage::SetTexture); shared for the
+    /// drawing's life.
     UiTexture AddTexture(std::shared_ptr<Texture> texture) {
         return _textures.Add(std::move(texture));
     }
-
-    void RemoveTexture(UiTexture texture) { _textures.Remove(texture); }
 
     /// The default face's fonts; null when no font file could be read.
     UiFontSet* GetFonts() { return _fonts.get(); }

@@ -53,8 +53,10 @@ protected:
         Write("low/Low.h", "#pragma once\n");
         Write("low/Low.cpp", "#include \"low/Low.h\"\n");
         Write("mid/Mid.h", "#include \"low/Low.h\"\n");
-        Write("mid/Mid.cpp", "#include \"mid/Mid.h\"\n#include <vector>\n#include \"gone/Gone.h\"\n");
-        Write("top/Top.cpp", "#include \"mid/Mid.h\"\n#include \"low/Low.h\"\n#include \"Near.h\"\n");
+        Write("mid/Mid.cpp",
+              "#include \"mid/Mid.h\"\n#include <vector>\n#include \"gone/Gone.h\"\n");
+        Write("top/Top.cpp",
+              "#include \"mid/Mid.h\"\n#include \"low/Low.h\"\n#include \"Near.h\"\n");
         Write("top/Near.h", "#pragma once\n");
         Write("apart/Apart.cpp", "#include \"apart/Apart.h\"\n");
         Write("apart/Apart.h", "#pragma once\n");
@@ -144,6 +146,7 @@ TEST(CheckLayersMap, MalformedLinesAreRefusedWithTheirNumber) {
         {"folder engine\n", "line 1: 'folder' before any target"},
         {"target a\nfolder a\nowner b\n", "line 3: unknown entry 'owner'"},
     };
+
     for (const auto& bad : cases) {
         const engine::Result<std::vector<layers::Target>> parsed = layers::ParseLayerMap(bad.Text);
         ASSERT_FALSE(parsed) << bad.Text;

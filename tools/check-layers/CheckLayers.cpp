@@ -42,8 +42,9 @@ int main(int argc, char** argv) {
                    cycles.size());
     }
     if (!crossings.empty()) {
-        fmt::print(stderr, "check-layers: {} of {} includes cross a layer the CMake files do not "
-                           "declare\n",
+        fmt::print(stderr,
+                   "check-layers: {} of {} includes cross a layer the CMake files do not "
+                   "declare\n",
                    crossings.size(), includes);
     }
     if (!crossings.empty() || !cycles.empty()) {

@@ -106,8 +106,8 @@ std::vector<const Target*> LayerMap::OwnersOf(const std::string& path) const {
     if (const auto found = _bySource.find(path); found != _bySource.end()) {
         return {found->second};
     }
-    for (std::filesystem::path folder = std::filesystem::path(path).parent_path();
-         !folder.empty(); folder = folder.parent_path()) {
+    for (std::filesystem::path folder = std::filesystem::path(path).parent_path(); !folder.empty();
+         folder = folder.parent_path()) {
         if (const auto found = _byFolder.find(folder.generic_string()); found != _byFolder.end()) {
             return found->second;
         }
@@ -178,8 +178,8 @@ std::vector<Crossing> LayerMap::FindCrossings(const std::filesystem::path& root,
                                    [&](const Target* b) { return MayUse(*a, *b); });
             });
             if (!allowed) {
-                crossings.push_back({path, number, name, owners.front()->Name,
-                                     theirs.front()->Name});
+                crossings.push_back(
+                    {path, number, name, owners.front()->Name, theirs.front()->Name});
             }
         }
     }
@@ -223,7 +223,8 @@ std::vector<FolderCycle> LayerMap::FindFolderCycles() const {
             if (folder < other && reach.contains(other) && reach.at(other).contains(folder)) {
                 const auto down = links.find({folder, other});
                 const auto up = links.find({other, folder});
-                cycles.push_back({folder, other, down != links.end() ? down->second : "(through others)",
+                cycles.push_back({folder, other,
+                                  down != links.end() ? down->second : "(through others)",
                                   up != links.end() ? up->second : "(through others)"});
             }
         }

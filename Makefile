@@ -18,13 +18,13 @@ test: deps
 	@cmake --build --preset dev -j $(JOBS)
 	@ctest --preset dev -j $(JOBS)
 
-# LeakSanitizer's tracer now and then crashes at exit in a process with many threads (Mesa's
-# among them) and fails a test that passed: the failed tests run once more, and must pass then.
+# AddressSanitizer, LeakSanitizer and UBSan over every test. The preset sets
+# intercept_tls_get_addr=0: else LeakSanitizer reads a broken range for the thread-local storage of
+# Mesa's driver (loaded at run time) and its tracer crashes at exit.
 test-debug: deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)
-	@ctest --preset debug -j $(JOBS) || { echo "test-debug: running the failed tests once more"; \
-		ctest --preset debug --rerun-failed --output-on-failure; }
+	@ctest --preset debug -j $(JOBS)
 
 # ThreadSanitizer over the job and entity-framework tests only (see tests/tsan.supp).
 test-tsan: deps

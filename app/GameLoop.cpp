@@ -185,6 +185,14 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
     if (physics != nullptr) {
         sample.Awake = physics->GetPhysicsWorld().CountAwakeBodies();
     }
+    // What the sand did this frame is what it sounds like: nothing while the game is paused.
+    if (physics != nullptr && !_paused) {
+        _sound.Update(counts.Made - _madeBefore, &physics->GetPhysicsWorld().GetGrainActivity(),
+                      deltaSeconds);
+    } else {
+        _sound.Silence();
+    }
+    _madeBefore = counts.Made;
     if (_keepSamples) {
         _samples.push_back(sample);
     }

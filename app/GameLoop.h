@@ -2,6 +2,7 @@
 
 #include "app/FrameTimings.h"
 #include "app/GrainStats.h"
+#include "app/SoundFeed.h"
 #include "engine/ecs/EntityWorldHost.h"
 #include "engine/input/InputEvent.h"
 #include "engine/physics/PhysicsSceneHost.h"
@@ -61,6 +62,9 @@ public:
     /// clicks on elements that are missing, hidden, disabled or covered, and clicks while paused.
     int GetUndeliveredEvents() const;
 
+    /// True while what the sand did in the last frames still asks for sound.
+    bool IsSoundAsked() const { return _sound.IsAsking(); }
+
 private:
     void DeliverAppEvents(const std::vector<engine::InputEvent>& events);
     void TakeOutUndeliverable(std::vector<engine::InputEvent>& events);
@@ -77,6 +81,8 @@ private:
     bool _paused = false;
     int _pausedFrames = 0;
     int _undelivered = 0; // besides the clicks the UI event system refused
+    SoundFeed _sound{engine::SoundControls::Shared()};
+    int _madeBefore = 0; // grains made before this frame
 };
 
 } // namespace app

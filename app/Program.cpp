@@ -6,8 +6,11 @@
 #include "app/LiveObjects.h"
 #include "app/RunOutputs.h"
 #include "app/RunReport.h"
+#include "app/SoundRecording.h"
 #include "engine/android/AndroidStandIns.h"
 #include "engine/android/JavaBridge.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/SoundControls.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
@@ -59,6 +62,7 @@ public:
         engine::JobSystem::UseDefaultWorkerCount();
         engine::Time::Reset();
         engine::Paths::SetShippedDataFolder({});
+        engine::SoundControls::Shared().Reset();
     }
 };
 
@@ -119,6 +123,7 @@ public:
 private:
     std::optional<Failure> Prepare();
     std::optional<Failure> PrepareGraphics();
+    void PrepareSound();
     std::optional<Failure> PlayFrames();
     void SampleMemory(int frame);
     std::optional<Failure> WriteOutputs();
@@ -131,6 +136,8 @@ private:
     std::unique_ptr<engine::OffscreenContext> _offscreen;
     std::unique_ptr<engine::Renderer> _renderer;
     std::unique_ptr<engine::CanvasDrawing> _canvasDrawing; // the UI; goes before the renderer
+    std::unique_ptr<engine::AudioDevice> _speakers; // a window's sound, where there is a device
+    std::optional<SoundRecording> _recording;       // --audio
     StagesAsset* _stages = nullptr;
     InputScript _script;
     GameLoop _loop;
@@ -184,7 +191,8 @@ std::optional<Failure> Run::Prepare() {
     const OutputFile outputs[] = {{"--report", _options.Report},
                                   {"--timings", _options.Timings},
                                   {"--screenshot", _options.Screenshot},
-                                  {"--grains", _options.Grains}};
+                                  {"--grains", _options.Grains},
+                                  {"--audio", _options.Audio}};
     const std::vector<InputFile> inputs =
         RunInputs(stagesFolder, engine::CanvasDrawing::FindDefaultFontFile(), _options.Input);
     if (std::optional<OutputProblem> problem = CheckOutputs(outputs, inputs)) {
@@ -247,6 +255,23 @@ std::optional<Failure> Run::PrepareGraphics() {
     return std::nullopt;
 }
 
+// A window plays through the speakers, where there are any; a headless run is silent (tests must
+// make no sound) unless --audio records the mix, which needs no device.
+void Run::PrepareSound() {
+    if (_window != nullptr) {
+        Result<std::unique_ptr<engine::AudioDevice>> speakers =
+            engine::AudioDevice::Open(engine::SoundControls::Shared(), _options.Seed);
+        if (speakers) {
+            _speakers = std::move(*speakers);
+        } else {
+            engine::LogInfo("Audio", "{}: the game plays silent", speakers.Error().Message);
+        }
+    }
+    if (!_options.Audio.empty()) {
+        _recording.emplace(engine::SoundControls::Shared(), _options.Seed);
+    }
+}
+
 std::optional<Failure> Run::PlayFrames() {
     engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
     // On a desktop the Java stand-ins play the phone: declare the cache folder as the app's
@@ -302,6 +327,9 @@ std::optional<Failure> Run::PlayFrames() {
             clock.Restart();
         }
         _loop.RunFrame(std::move(events), deltaSeconds);
+        if (_recording) {
+            _recording->Advance(deltaSeconds);
+        }
         if (windowed && _renderer != nullptr) {
             _renderer->Present(_window->GetDrawableSize());
             _window->SwapBuffers();
@@ -355,6 +383,8 @@ std::optional<Failure> Run::WriteOutputs() {
     summary.AfterWarmup = _afterWarmup;
     summary.LastFrame = CountLiveObjects(_loop.GetEntityWorld());
     summary.Resident = _resident;
+    summary.SoundDevice = _speakers != nullptr ? _speakers->GetDriverName() : "";
+    summary.Muted = engine::SoundControls::Shared().IsMuted();
     const std::string grains = FormatGrains(_loop.GetGrainStats().GetRows());
     std::optional<engine::Image> screen;
     if (!_options.Screenshot.empty() && _renderer != nullptr) {
@@ -384,6 +414,9 @@ std::optional<Failure> Run::WriteOutputs() {
                  : fmt::format("--screenshot: {}", png.Error().Message));
     }
     keep(WriteOutput(_options.Grains, AsBytes(grains), _out, "--grains"));
+    if (_recording) {
+        keep(WriteOutput(_options.Audio, _recording->EncodeWav(), _out, "--audio"));
+    }
     if (failures.empty()) {
         return std::nullopt;
     }
@@ -410,6 +443,7 @@ std::optional<Failure> Run::Execute() {
     if (auto failure = PrepareGraphics()) {
         return failure;
     }
+    PrepareSound();
     if (auto failure = PlayFrames()) {
         return failure;
     }

@@ -75,6 +75,10 @@ std::string FormatReport(const RunSummary& summary, const std::vector<FrameSampl
           {"after_warmup", summary.Resident.AfterWarmupKb},
           {"max_after_warmup", summary.Resident.MaxAfterWarmupKb},
           {"end", summary.Resident.EndKb}}},
+        {"sound",
+         {{"device", summary.SoundDevice.empty() ? nlohmann::json(nullptr)
+                                                 : nlohmann::json(summary.SoundDevice)},
+          {"muted", summary.Muted}}},
     };
     return report.dump(2) + "\n";
 }

@@ -52,6 +52,8 @@ struct RunSummary {
     LiveObjects LastFrame;     // after the last frame
     LiveObjects AfterClose;    // once the scene closed again: a leak shows against BeforeLoad
     ResidentMemory Resident;
+    std::string SoundDevice; // the audio driver played through; empty when silent
+    bool Muted = false;
 };
 
 /// One live grain at the end of a run.

@@ -3,6 +3,7 @@
 #include "engine/audio/SandMixer.h"
 
 #include <SDL.h>
+#include <dlfcn.h>
 
 #include <algorithm>
 #include <atomic>
@@ -48,6 +49,24 @@ void Mix(void* user, Uint8* stream, int length) {
     state.Blocks.fetch_add(1, std::memory_order_relaxed);
 }
 
+// ALSA's library prints its own errors to standard error while SDL opens a device through it
+// (eight lines on a machine without a sound card), though SDL reports the failure anyway: they are
+// dropped, so that no sound device costs one line of the log.
+extern "C" void DropAlsaMessage(const char*, int, const char*, int, const char*, ...) {}
+
+void QuietenAlsa() {
+    void* alsa = dlopen("libasound.so.2", RTLD_LAZY | RTLD_NOLOAD); // only if SDL loaded it
+    if (alsa == nullptr) {
+        return;
+    }
+    using Handler = void (*)(const char*, int, const char*, int, const char*, ...);
+    using SetHandler = int (*)(Handler);
+    if (auto* set = reinterpret_cast<SetHandler>(dlsym(alsa, "snd_lib_error_set_handler"))) {
+        set(DropAlsaMessage);
+    }
+    dlclose(alsa);
+}
+
 } // namespace
 
 AudioDevice::AudioDevice()
@@ -58,6 +77,7 @@ Result<std::unique_ptr<AudioDevice>> AudioDevice::Open(const SoundControls& cont
     if (SDL_InitSubSystem(SDL_INIT_AUDIO) != 0) {
         return Error("no sound ({})", SDL_GetError());
     }
+    QuietenAlsa();
     std::unique_ptr<AudioDevice> device(new AudioDevice());
     State& state = *device->_state;
     state.Controls = &controls;

@@ -11,7 +11,7 @@ namespace {
 // Loudness of each sound at full strength, as a share of full scale. The rush of the turn is the
 // loudest: it is the moment the picture appears.
 constexpr float HISS_GAIN = 0.26f;
-constexpr float RUSH_GAIN = 0.6f;
+constexpr float RUSH_GAIN = 0.75f;
 constexpr float TICK_GAIN = 0.05f;
 
 // The hiss is broad noise around this band; the rush, noise below this cut-off.

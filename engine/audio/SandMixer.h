@@ -30,7 +30,7 @@ public:
     static constexpr float FULL_POUR_RATE = 400.0f;
 
     /// Sand sliding at this summed speed (units per second) or more rushes at full loudness.
-    static constexpr float FULL_SLIDING_SPEED = 1500.0f;
+    static constexpr float FULL_SLIDING_SPEED = 400.0f;
 
     /// A mixer at sampleRate (samples per second); its noise comes from seed, so the same controls
     /// give the same samples.

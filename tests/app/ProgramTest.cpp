@@ -120,6 +120,14 @@ TEST(Program, ExitCodesAndTheirMessages) {
          {headless, "--frames", "1", "--screenshot", (folder / "no/s.png").string()},
          app::EXIT_DATA,
          "sandpaper: --screenshot: cannot open"},
+        {"UnwritableAudio",
+         {headless, "--frames", "1", "--audio", (folder / "no/s.wav").string()},
+         app::EXIT_DATA,
+         "sandpaper: --audio: cannot open"},
+        {"EmptyAudio",
+         {headless, "--audio", ""},
+         app::EXIT_USAGE,
+         "sandpaper: --audio: the value is empty"},
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -310,6 +318,12 @@ TEST(Program, OutputsThatWouldDestroyAFileAreRefused) {
                                              (f / "fonts/DejaVuSans-Bold.ttf").string()};
          },
          "--timings: '{dir}/fonts/DejaVuSans-Bold.ttf' is the font file, which this run reads"},
+        {"AudioIsTheReport",
+         [](const TestFolder& f) {
+             return std::vector<std::string>{"--report", (f / "out").string(), "--audio",
+                                             (f / "out").string()};
+         },
+         "--audio: '{dir}/out' is also the --report file"},
     };
     for (const Clash& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -77,7 +77,7 @@ TEST(SandMixer, HissGrowsLouderWithThePourRate) {
 
 TEST(SandMixer, RushOfSlidingSandGrowsWithItsSpeed) {
     double previous = 0.0;
-    for (const float speed : {20.0f, 200.0f, SandMixer::FULL_SLIDING_SPEED}) {
+    for (const float speed : {4.0f, 40.0f, SandMixer::FULL_SLIDING_SPEED}) {
         SCOPED_TRACE(speed);
         SoundControls controls;
         controls.SetSlidingSpeed(speed);

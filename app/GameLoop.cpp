@@ -185,6 +185,7 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
     if (physics != nullptr) {
         sample.Awake = physics->GetPhysicsWorld().CountAwakeBodies();
     }
+    _awake = sample.Awake;
     // What the sand did this frame is what it sounds like: nothing while the game is paused.
     if (physics != nullptr && !_paused) {
         _sound.Update(counts.Made - _madeBefore, &physics->GetPhysicsWorld().GetGrainActivity(),

@@ -35,6 +35,10 @@ public:
     /// The timing of every frame so far, while they are kept (see KeepSamples).
     const std::vector<FrameSample>& GetSamples() const { return _samples; }
 
+    /// The last frame's timing, to which the caller adds what happened around the frame (its
+    /// pacing wait, its presentation, its interval); null while none is kept.
+    FrameSample* GetLastSample() { return _samples.empty() ? nullptr : &_samples.back(); }
+
     /// Whether each frame's timing is kept (yes by default). A window that plays for hours with
     /// no report to write keeps none, so its memory stays flat.
     void KeepSamples(bool keep) { _keepSamples = keep; }
@@ -44,6 +48,9 @@ public:
     bool IsPaused() const { return _paused; }
 
     int GetPausedFrames() const { return _pausedFrames; }
+
+    /// Dynamic bodies (grains among them) that the last frame's physics step left awake.
+    int GetAwakeBodies() const { return _awake; }
 
     /// The entity world of the open scene, if it has one (found again after a scene change).
     engine::World* GetEntityWorld();
@@ -83,6 +90,7 @@ private:
     int _undelivered = 0; // besides the clicks the UI event system refused
     SoundFeed _sound{engine::SoundControls::Shared()};
     int _madeBefore = 0; // grains made before this frame
+    int _awake = 0;
 };
 
 } // namespace app

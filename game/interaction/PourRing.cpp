@@ -1,5 +1,6 @@
 #include "game/interaction/PourRing.h"
 
+#include "engine/core/FrameDemand.h"
 #include "engine/core/Time.h"
 #include "engine/render/SceneTransform.h"
 #include "game/interaction/TouchArea.h"
@@ -26,4 +27,7 @@ void PourRing::OnUpdate() {
     }
     Material->Color.a = _alpha;
     Ring->SetActive(_alpha > 0.0f);
+    if (_alpha > 0.0f && !data->Emit) {
+        engine::FrameDemand::RequestNextFrame(); // fading
+    }
 }

@@ -334,6 +334,11 @@ std::optional<Failure> Run::PlayFrames() {
             data->StartAtStage(*_options.Stage);
         }
     }
+    if (_renderer != nullptr) {
+        // Before the first frame: the first touch and the first grains then cost no more than
+        // any other frame.
+        _renderer->WarmUp();
+    }
     // A window plays until it is closed (or for --frames); a headless run for its frames.
     const bool windowed = _window != nullptr;
     _loop.KeepSamples(!windowed || !_options.Report.empty() || !_options.Timings.empty());

@@ -358,8 +358,8 @@ std::optional<Failure> Run::PlayFrames() {
         float deltaSeconds = _options.DeltaTime;
         FrameStart begun;
         if (windowed) {
-            std::optional<std::vector<engine::InputEvent>> real =
-                AwaitFrame(limit - static_cast<double>(frame), lastStart, frame, begun);
+            std::optional<std::vector<engine::InputEvent>> real = AwaitFrame(
+                limit - static_cast<double>(frame) - _idle.SleptFrames, lastStart, frame, begun);
             if (!real || _window->IsCloseRequested()) {
                 quit = real.has_value();
                 break;

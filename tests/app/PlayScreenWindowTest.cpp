@@ -869,6 +869,25 @@ TEST_F(PlayScreenWindowTest, SleepsOnceNothingMovesAndWakesAtOnceOnInput) {
     EXPECT_GT(summary["window"]["slept_seconds"].get<double>(), 0.0);
 }
 
+// --frames in a window counts the frames slept through at the display's rate: a run asked for a
+// second and a half of frames ends by itself about then, though it drew only a few of them.
+TEST_F(PlayScreenWindowTest, EndsAfterItsFramesThoughItSleptThroughMost) {
+    const std::string report = (Folder() / "report.json").string();
+    std::vector<std::string> arguments = GameArguments({"--report", report});
+    const auto frames = std::find(arguments.begin(), arguments.end(), "--frames");
+    ASSERT_NE(frames, arguments.end());
+    *(frames + 1) = "90";
+    GameProcess game(DisplayName(), Folder(), arguments);
+    ASSERT_TRUE(game.Started());
+    const std::optional<int> code = game.WaitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(code) << "the game did not end by itself:\n" << game.Log();
+    EXPECT_EQ(*code, 0) << game.Log();
+    const auto summary = nlohmann::json::parse(*engine::ReadFileText(report));
+    EXPECT_LT(summary["frames"].get<int>(), 90);
+    EXPECT_GE(summary["window"]["sleeps"].get<int>(), 1);
+    EXPECT_GT(summary["window"]["slept_seconds"].get<double>(), 0.5);
+}
+
 // The player quits the game, as its own process: by Escape or by the window's close button, the
 // game ends by itself, its outputs written and its preferences saved.
 enum class QuitWay {

@@ -9,6 +9,7 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/EventSystem.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -65,6 +66,12 @@ public:
     /// Draws each frame that is not paused with this renderer (null: no rendering).
     void SetRenderer(engine::Renderer* renderer) { _renderer = renderer; }
 
+    /// Called in each frame that is not paused after its simulation, just before it is drawn; it
+    /// returns how many milliseconds it took (a window shows the last frame here: see Program).
+    using BeforeDrawing = std::function<double()>;
+
+    void SetBeforeDrawing(BeforeDrawing callback) { _beforeDrawing = std::move(callback); }
+
     /// How many named events reached nothing so far, each logged once: keys no keyboard has,
     /// clicks on elements that are missing, hidden, disabled or covered, and clicks while paused.
     int GetUndeliveredEvents() const;
@@ -85,6 +92,7 @@ private:
     engine::Ref<engine::PhysicsSceneHost> _scenePhysics;
     std::unique_ptr<engine::EntityDrawing> _entityDrawing; // the world's entities, while both exist
     engine::Renderer* _renderer = nullptr;
+    BeforeDrawing _beforeDrawing;
     bool _paused = false;
     int _pausedFrames = 0;
     int _undelivered = 0; // besides the clicks the UI event system refused

@@ -162,6 +162,7 @@ private:
     AwaitFrame(double framesLeft, Clock::time_point lastStart, int frame, FrameStart& begun);
     std::optional<std::vector<engine::InputEvent>> SleepUntilWoken(double framesLeft);
     bool HasWork(bool hadInput, int frame);
+    double ShowPendingFrame();
     void SampleMemory(int frame);
     std::optional<Failure> WriteOutputs();
 
@@ -180,6 +181,7 @@ private:
     GameLoop _loop;
     std::optional<FramePacer> _pacer; // a window's
     WindowIdle _idle;
+    bool _framePending = false; // drawn into the screen target, not yet shown in the window
     int _frames = 0;
     LiveObjects _beforeLoad;
     LiveObjects _afterLoad;
@@ -349,6 +351,10 @@ std::optional<Failure> Run::PlayFrames() {
     const engine::Stopwatch run;
     if (windowed) {
         _pacer.emplace(_window->GetRefreshRate(), _window->SetVsync(true));
+        // A frame is shown during the next one, once that one's simulation is done: meanwhile a
+        // software renderer finishes drawing it on its own threads, so the two overlap instead of
+        // adding up (the paper's turn is the longest simulation).
+        _loop.SetBeforeDrawing([this] { return ShowPendingFrame(); });
     }
     Clock::time_point lastStart = Clock::now();
     int frame = 0;
@@ -385,16 +391,9 @@ std::optional<Failure> Run::PlayFrames() {
         if (_recording) {
             _recording->Advance(deltaSeconds);
         }
-        double presentMs = 0.0;
-        if (windowed && _renderer != nullptr) {
-            const engine::Stopwatch shown;
-            _renderer->Present(_window->GetDrawableSize());
-            _window->SwapBuffers();
-            presentMs = shown.ElapsedMs();
-        }
+        _framePending = windowed && _renderer != nullptr && !_loop.IsPaused();
         if (FrameSample* sample = _loop.GetLastSample()) {
             sample->WaitMs = begun.WaitMs;
-            sample->PresentMs = presentMs;
         }
         _idle.QuietFrames = HasWork(hadInput, frame) ? 0 : _idle.QuietFrames + 1;
         SampleMemory(frame);
@@ -432,6 +431,7 @@ Run::AwaitFrame(double framesLeft, Clock::time_point lastStart, int frame, Frame
         if (FrameSample* previous = _loop.GetLastSample()) {
             previous->IntervalMs = Milliseconds(asleep - lastStart);
         }
+        ShowPendingFrame(); // the last frame, before the window waits with it
         if (_observers.BeforeSleep) {
             _observers.BeforeSleep(frame - 1);
         }
@@ -463,6 +463,19 @@ Run::AwaitFrame(double framesLeft, Clock::time_point lastStart, int frame, Frame
                         _pacer->GetRate());
     }
     return events;
+}
+
+// Shows the last frame drawn, if it is not shown yet; the milliseconds that took (the copy to the
+// window and the swap, a vsync wait and the rest of the software renderer's drawing included).
+double Run::ShowPendingFrame() {
+    if (!_framePending) {
+        return 0.0;
+    }
+    _framePending = false;
+    const engine::Stopwatch shown;
+    _renderer->Present(_window->GetDrawableSize());
+    _window->SwapBuffers();
+    return shown.ElapsedMs();
 }
 
 // Waits for something to draw: input, a window to draw again, an SDK's completion, the close

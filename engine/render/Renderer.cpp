@@ -995,6 +995,10 @@ void Renderer::WaitForGpu() {
     glFinish();
 }
 
+void Renderer::Submit() {
+    glFlush();
+}
+
 // [Output]
 
 void Renderer::Present(glm::ivec2 drawableSize) {

@@ -118,6 +118,10 @@ public:
     /// Blocks until the GPU (or the software renderer) has finished every command given so far.
     void WaitForGpu();
 
+    /// Hands every command given so far to the GPU (or the software renderer's threads) without
+    /// waiting for them.
+    void Submit();
+
     /// Draws, into the screen target and as the main camera sees it, a frame of the open scenes
     /// with one of each kind of thing the renderer can draw added in front of the camera (boxes
     /// lit, unlit and see-through, an instanced mesh, a see-through textured quad, a particle), and

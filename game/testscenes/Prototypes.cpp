@@ -38,7 +38,7 @@ void Rotator2::OnUpdate() {
     if (!r) {
         return;
     }
-    engine::FrameDemand::RequestNextFrame(); // the paddle turns for ever
+    engine::FrameDemand::RequestNextFrame();               // the paddle turns for ever
     const float angle = speed * engine::Time::DeltaTime(); // degrees
     const glm::quat current = engine::RequireTransform(r->GetSceneObject()).GetRotation();
     r->MoveRotation(current * glm::angleAxis(glm::radians(angle), glm::vec3(0, 0, 1)));

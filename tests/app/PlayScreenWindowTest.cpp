@@ -854,9 +854,11 @@ TEST_F(PlayScreenWindowTest, SleepsOnceNothingMovesAndWakesAtOnceOnInput) {
         ASSERT_TRUE(play.Drive("mousemove --window WINDOW 5 5 key a"));
         const Clock::time_point sent = Clock::now();
         ASSERT_TRUE(play.WaitFor([&](const GameState& state) { return state.Frame > *asleep; }));
+        // From the moment xdotool was started: its own start-up is in it.
         const double wokeMs =
-            std::chrono::duration<double, std::milli>(Clock::now() - sent).count();
-        std::cout << fmt::format("woken {:.1f} ms after the key (xdotool took {:.1f} ms)", wokeMs,
+            std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+        std::cout << fmt::format("drawn {:.1f} ms after the key was sent (xdotool took {:.1f} ms)",
+                                 wokeMs,
                                  std::chrono::duration<double, std::milli>(sent - pressed).count())
                   << std::endl;
         EXPECT_EQ(play.History()[static_cast<size_t>(*asleep) + 1].Frame, *asleep + 1);

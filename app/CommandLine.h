@@ -36,6 +36,7 @@ struct Options {
     std::filesystem::path Timings;
     std::filesystem::path Screenshot;
     std::filesystem::path Grains;
+    std::filesystem::path Audio; // the sound mix, WAV
     bool ListStages = false;
     bool ListScenes = false;
 };

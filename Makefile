@@ -18,6 +18,9 @@ test: deps
 	@cmake --build --preset dev -j $(JOBS)
 	@ctest --preset dev -j $(JOBS)
 
+# AddressSanitizer, LeakSanitizer and UBSan over every test. The preset sets
+# intercept_tls_get_addr=0: else LeakSanitizer reads a broken range for the thread-local storage of
+# Mesa's driver (loaded at run time) and its tracer crashes at exit.
 test-debug: deps
 	@cmake --preset debug >/dev/null
 	@cmake --build --preset debug -j $(JOBS)

@@ -165,6 +165,8 @@ CommandLine ParseCommandLine(const std::vector<std::string>& arguments) {
         ->type_name("FILE");
     cli.add_option("--grains", options.Grains, "Write every live grain (CSV) here at the end")
         ->type_name("FILE");
+    cli.add_option("--audio", options.Audio, "Write the run's sound mix (WAV) here")
+        ->type_name("FILE");
     cli.footer("Exit codes: 0 success, 2 usage error, 3 bad data or unwritable output, "
                "4 not supported by this build.\n");
 

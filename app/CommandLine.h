@@ -38,6 +38,7 @@ struct Options {
     std::filesystem::path Grains;
     bool Resume = false; // headless: load the saved board and keep it (a window always does)
     bool Fresh = false;  // start a new board whatever is saved
+    std::filesystem::path Audio; // the sound mix, WAV
     bool ListStages = false;
     bool ListScenes = false;
 };

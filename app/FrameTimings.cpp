@@ -39,7 +39,8 @@ TimingSummary Summarize(std::vector<double> values) {
         return values[std::clamp<size_t>(index, 1, values.size()) - 1];
     };
     const double sum = std::accumulate(values.begin(), values.end(), 0.0);
-    return {sum / static_cast<double>(values.size()), rank(0.50), rank(0.95), values.back()};
+    return {sum / static_cast<double>(values.size()), rank(0.50), rank(0.95), values.back(),
+            rank(0.99)};
 }
 
 } // namespace app

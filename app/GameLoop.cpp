@@ -160,9 +160,15 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
             const PhaseTimer timer(sample, FramePhase::ScenePhysics);
             _scenePhysics->GetPhysicsScene().Step(deltaSeconds);
         }
+        if (_beforeDrawing) {
+            sample.PresentMs = _beforeDrawing();
+        }
         if (_renderer != nullptr) {
             const PhaseTimer timer(sample, FramePhase::Render);
             _renderer->RenderFrame();
+            // Handed to the driver now: a software renderer draws it on its own threads while this
+            // one goes on to the next frame.
+            _renderer->Submit();
         }
     }
     {
@@ -181,10 +187,19 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
     if (physics != nullptr) {
         physics->GetSimulation().Complete();
     }
-    sample.FrameMs = frameWatch.ElapsedMs();
+    sample.FrameMs = frameWatch.ElapsedMs() - sample.PresentMs; // the last frame's, not this one's
     if (physics != nullptr) {
         sample.Awake = physics->GetPhysicsWorld().CountAwakeBodies();
     }
+    _awake = sample.Awake;
+    // What the sand did this frame is what it sounds like: nothing while the game is paused.
+    if (physics != nullptr && !_paused) {
+        _sound.Update(counts.Made - _madeBefore, &physics->GetPhysicsWorld().GetGrainActivity(),
+                      deltaSeconds);
+    } else {
+        _sound.Silence();
+    }
+    _madeBefore = counts.Made;
     if (_keepSamples) {
         _samples.push_back(sample);
     }

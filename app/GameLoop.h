@@ -2,12 +2,14 @@
 
 #include "app/FrameTimings.h"
 #include "app/GrainStats.h"
+#include "app/SoundFeed.h"
 #include "engine/ecs/EntityWorldHost.h"
 #include "engine/input/InputEvent.h"
 #include "engine/physics/PhysicsSceneHost.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/EventSystem.h"
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -34,6 +36,10 @@ public:
     /// The timing of every frame so far, while they are kept (see KeepSamples).
     const std::vector<FrameSample>& GetSamples() const { return _samples; }
 
+    /// The last frame's timing, to which the caller adds what happened around the frame (its
+    /// pacing wait, its presentation, its interval); null while none is kept.
+    FrameSample* GetLastSample() { return _samples.empty() ? nullptr : &_samples.back(); }
+
     /// Whether each frame's timing is kept (yes by default). A window that plays for hours with
     /// no report to write keeps none, so its memory stays flat.
     void KeepSamples(bool keep) { _keepSamples = keep; }
@@ -43,6 +49,9 @@ public:
     bool IsPaused() const { return _paused; }
 
     int GetPausedFrames() const { return _pausedFrames; }
+
+    /// Dynamic bodies (grains among them) that the last frame's physics step left awake.
+    int GetAwakeBodies() const { return _awake; }
 
     /// The entity world of the open scene, if it has one (found again after a scene change).
     engine::World* GetEntityWorld();
@@ -59,9 +68,18 @@ public:
     /// Draws each frame that is not paused with this renderer (null: no rendering).
     void SetRenderer(engine::Renderer* renderer) { _renderer = renderer; }
 
+    /// Called in each frame that is not paused after its simulation, just before it is drawn; it
+    /// returns how many milliseconds it took (a window shows the last frame here: see Program).
+    using BeforeDrawing = std::function<double()>;
+
+    void SetBeforeDrawing(BeforeDrawing callback) { _beforeDrawing = std::move(callback); }
+
     /// How many named events reached nothing so far, each logged once: keys no keyboard has,
     /// clicks on elements that are missing, hidden, disabled or covered, and clicks while paused.
     int GetUndeliveredEvents() const;
+
+    /// True while what the sand did in the last frames still asks for sound.
+    bool IsSoundAsked() const { return _sound.IsAsking(); }
 
 private:
     void DeliverAppEvents(const std::vector<engine::InputEvent>& events);
@@ -76,9 +94,13 @@ private:
     engine::Ref<engine::PhysicsSceneHost> _scenePhysics;
     std::unique_ptr<engine::EntityDrawing> _entityDrawing; // the world's entities, while both exist
     engine::Renderer* _renderer = nullptr;
+    BeforeDrawing _beforeDrawing;
     bool _paused = false;
     int _pausedFrames = 0;
     int _undelivered = 0; // besides the clicks the UI event system refused
+    SoundFeed _sound{engine::SoundControls::Shared()};
+    int _madeBefore = 0; // grains made before this frame
+    int _awake = 0;
 };
 
 } // namespace app

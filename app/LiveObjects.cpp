@@ -28,7 +28,7 @@ LiveObjects CountLiveObjects(const engine::World* world) {
     if (world != nullptr) {
         live.Entities = world->GetEntityCount();
         if (auto* physics = world->GetSystem<engine::BuildPhysicsWorldSystem>()) {
-            physics->GetSimulation().Complete(); // a step may still be running on a worker
+            physics->GetSimulation().Complete(); // event readers may still run on workers
             live.PhysicsBodies = physics->GetPhysicsWorld().GetStats().Bodies;
         }
     }

@@ -3,14 +3,19 @@
 #include "app/BoardFile.h"
 #include "app/BoardKeeper.h"
 #include "app/CommandLine.h"
+#include "app/FramePacer.h"
 #include "app/GameLoop.h"
 #include "app/InputScript.h"
 #include "app/LiveObjects.h"
 #include "app/RunOutputs.h"
 #include "app/RunReport.h"
+#include "app/SoundRecording.h"
 #include "engine/android/AndroidStandIns.h"
 #include "engine/android/JavaBridge.h"
+#include "engine/audio/AudioDevice.h"
+#include "engine/audio/SoundControls.h"
 #include "engine/core/Files.h"
+#include "engine/core/FrameDemand.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Preferences.h"
@@ -25,6 +30,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/scene/Asset.h"
 #include "engine/scene/SceneRegistry.h"
+#include "engine/sdk/SdkCallbacks.h"
 #include "game/interaction/GalleryKeeper.h"
 #include "game/interaction/GalleryScreen.h"
 #include "game/scenes/GameScenes.h"
@@ -36,6 +42,7 @@
 #include <fmt/ranges.h>
 
 #include <algorithm>
+#include <chrono>
 #include <iterator>
 #include <limits>
 #include <thread>
@@ -50,6 +57,35 @@ constexpr int DEFAULT_HEADLESS_FRAMES = 600;
 constexpr int MEMORY_SAMPLE_FRAMES = 60;   // resident memory is read once a second of frames
 constexpr int PROGRESS_MIN_FRAMES = 10000; // headless runs this long say how far they are
 constexpr const char* QUIT_KEY = "escape";
+// A window draws this many frames after the last thing that moved or came in before it sleeps:
+// what a frame set going (grains recorded for the next frame, a button's tint) is drawn first.
+constexpr int QUIET_FRAMES_BEFORE_SLEEP = 10;
+// While asleep the window still looks this often for an SDK's completion posted from a worker.
+constexpr int SLEEP_CHECK_MS = 500;
+
+using Clock = FramePacer::Clock;
+
+double Milliseconds(Clock::duration span) {
+    return std::chrono::duration<double, std::milli>(span).count();
+}
+
+float Seconds(Clock::duration span) {
+    return std::chrono::duration<float>(span).count();
+}
+
+// How a window's frame began: after the pacer's wait, or woken from a sleep.
+struct FrameStart {
+    double WaitMs = 0.0;
+    bool Resumed = false;
+};
+
+// What a window did while it had nothing to draw.
+struct WindowIdle {
+    int QuietFrames = 0;      // frames in a row in which nothing moved, came in or asked for more
+    double SleptFrames = 0.0; // display frames slept through: they count against --frames
+    int Sleeps = 0;
+    double SleptSeconds = 0.0;
+};
 
 // Puts the process's scene, asset and input state back as it was, whatever way the run ends.
 class ProcessStateGuard {
@@ -65,6 +101,7 @@ public:
         engine::JobSystem::UseDefaultWorkerCount();
         engine::Time::Reset();
         engine::Paths::SetShippedDataFolder({});
+        engine::SoundControls::Shared().Reset();
     }
 };
 
@@ -117,34 +154,45 @@ RunSummary Summarize(const Options& options, const GameLoop& loop, int frames, i
 
 class Run {
 public:
-    Run(Options options, std::ostream& out, const FrameObserver& afterEachFrame)
+    Run(Options options, std::ostream& out, const RunObservers& observers)
         : _options(std::move(options))
         , _out(out)
-        , _afterEachFrame(afterEachFrame) {}
+        , _observers(observers) {}
 
     std::optional<Failure> Execute();
 
 private:
     std::optional<Failure> Prepare();
     std::optional<Failure> PrepareGraphics();
+    void PrepareSound();
     std::optional<Failure> PlayFrames();
     std::optional<Failure> ResumeBoard();
     void WireGallery();
+    std::optional<std::vector<engine::InputEvent>>
+    AwaitFrame(double framesLeft, Clock::time_point lastStart, int frame, FrameStart& begun);
+    std::optional<std::vector<engine::InputEvent>> SleepUntilWoken(double framesLeft);
+    bool HasWork(bool hadInput, int frame);
+    double ShowPendingFrame();
     void SampleMemory(int frame);
     std::optional<Failure> WriteOutputs();
 
     Options _options;
     std::ostream& _out;
-    const FrameObserver& _afterEachFrame;
+    const RunObservers& _observers;
     // Declared before the renderer, so the renderer goes first and its context after it.
     std::unique_ptr<engine::Window> _window;
     std::unique_ptr<engine::OffscreenContext> _offscreen;
     std::unique_ptr<engine::Renderer> _renderer;
     std::unique_ptr<engine::CanvasDrawing> _canvasDrawing; // the UI; goes before the renderer
+    std::unique_ptr<engine::AudioDevice> _speakers; // a window's sound, where there is a device
+    std::optional<SoundRecording> _recording;       // --audio
     StagesAsset* _stages = nullptr;
     InputScript _script;
     GameLoop _loop;
     std::unique_ptr<BoardKeeper> _keeper; // the saved board, where it is kept
+    std::optional<FramePacer> _pacer; // a window's
+    WindowIdle _idle;
+    bool _framePending = false; // drawn into the screen target, not yet shown in the window
     int _frames = 0;
     LiveObjects _beforeLoad;
     LiveObjects _afterLoad;
@@ -195,7 +243,8 @@ std::optional<Failure> Run::Prepare() {
     const OutputFile outputs[] = {{"--report", _options.Report},
                                   {"--timings", _options.Timings},
                                   {"--screenshot", _options.Screenshot},
-                                  {"--grains", _options.Grains}};
+                                  {"--grains", _options.Grains},
+                                  {"--audio", _options.Audio}};
     const std::vector<InputFile> inputs =
         RunInputs(stagesFolder, engine::CanvasDrawing::FindDefaultFontFile(), _options.Input);
     if (std::optional<OutputProblem> problem = CheckOutputs(outputs, inputs)) {
@@ -258,6 +307,23 @@ std::optional<Failure> Run::PrepareGraphics() {
     return std::nullopt;
 }
 
+// A window plays through the speakers, where there are any; a headless run is silent (tests must
+// make no sound) unless --audio records the mix, which needs no device.
+void Run::PrepareSound() {
+    if (_window != nullptr) {
+        Result<std::unique_ptr<engine::AudioDevice>> speakers =
+            engine::AudioDevice::Open(engine::SoundControls::Shared(), _options.Seed);
+        if (speakers) {
+            _speakers = std::move(*speakers);
+        } else {
+            engine::LogInfo("Audio", "{}: the game plays silent", speakers.Error().Message);
+        }
+    }
+    if (!_options.Audio.empty()) {
+        _recording.emplace(engine::SoundControls::Shared(), _options.Seed);
+    }
+}
+
 std::optional<Failure> Run::PlayFrames() {
     engine::SceneRegistry& scenes = engine::SceneRegistry::Get();
     // On a desktop the Java stand-ins play the phone: declare the cache folder as the app's
@@ -285,6 +351,11 @@ std::optional<Failure> Run::PlayFrames() {
         return failure;
     }
     WireGallery();
+    if (_renderer != nullptr) {
+        // Before the first frame: the first touch and the first grains then cost no more than
+        // any other frame.
+        _renderer->WarmUp();
+    }
     // A window plays until it is closed (or for --frames); a headless run for its frames.
     const bool windowed = _window != nullptr;
     _loop.KeepSamples(!windowed || !_options.Report.empty() || !_options.Timings.empty());
@@ -292,29 +363,32 @@ std::optional<Failure> Run::PlayFrames() {
                                                         : DEFAULT_HEADLESS_FRAMES);
     // A window without --frames has no known length: its warm-up is the first minute.
     _resident.WarmupFrames = limit == std::numeric_limits<int>::max() ? 3600 : limit / 10;
-    engine::Stopwatch clock;
     const engine::Stopwatch run;
+    if (windowed) {
+        _pacer.emplace(_window->GetRefreshRate(), _window->SetVsync(true));
+        // A frame is shown during the next one, once that one's simulation is done: meanwhile a
+        // software renderer finishes drawing it on its own threads, so the two overlap instead of
+        // adding up (the paper's turn is the longest simulation).
+        _loop.SetBeforeDrawing([this] { return ShowPendingFrame(); });
+    }
+    Clock::time_point lastStart = Clock::now();
     int frame = 0;
     bool quit = false;
-    for (; frame < limit && !quit; ++frame) {
+    for (; static_cast<double>(frame) + _idle.SleptFrames < limit && !quit; ++frame) {
         std::vector<engine::InputEvent> events = _script.EventsAt(frame);
         float deltaSeconds = _options.DeltaTime;
+        FrameStart begun;
         if (windowed) {
-            // Real input first, then what the script adds for this frame: one path for both.
-            std::vector<engine::InputEvent> real = _window->PollEvents();
-            if (_window->IsCloseRequested()) {
-                quit = true;
+            std::optional<std::vector<engine::InputEvent>> real = AwaitFrame(
+                limit - static_cast<double>(frame) - _idle.SleptFrames, lastStart, frame, begun);
+            if (!real || _window->IsCloseRequested()) {
+                quit = real.has_value();
                 break;
             }
-            real.insert(real.end(), std::make_move_iterator(events.begin()),
-                        std::make_move_iterator(events.end()));
-            events = std::move(real);
-            if (!_options.FixedDeltaTime && frame > 0) {
-                // Wall time, but never a step so long that a stall throws the sand about.
-                deltaSeconds =
-                    std::clamp(static_cast<float>(clock.ElapsedMs() / 1000.0), 1e-4f, 0.1f);
-            }
-            clock.Restart();
+            // Real input first, then what the script adds for this frame: one path for both.
+            real->insert(real->end(), std::make_move_iterator(events.begin()),
+                         std::make_move_iterator(events.end()));
+            events = std::move(*real);
         }
         const bool keeping = _keeper != nullptr;
         std::vector<engine::InputEvent> appEvents;
@@ -324,17 +398,33 @@ std::optional<Failure> Run::PlayFrames() {
                              return std::holds_alternative<engine::AppEvent>(event);
                          });
         }
+        const Clock::time_point start = Clock::now();
+        if (FrameSample* previous = _loop.GetLastSample(); previous != nullptr && !begun.Resumed) {
+            previous->IntervalMs = Milliseconds(start - lastStart);
+        }
+        if (windowed && !_options.FixedDeltaTime && frame > 0) {
+            // Wall time, but never a step so long that a stall throws the sand about; after a
+            // sleep, one display frame, as if the game had been drawing all along.
+            deltaSeconds = begun.Resumed ? Seconds(_pacer->GetPeriod())
+                                         : std::clamp(Seconds(start - lastStart), 1e-4f, 0.1f);
+        }
+        lastStart = start;
+        const bool hadInput = !events.empty();
         _loop.RunFrame(std::move(events), deltaSeconds);
         if (keeping) {
             _keeper->AfterFrame(appEvents, deltaSeconds, _loop);
         }
-        if (windowed && _renderer != nullptr) {
-            _renderer->Present(_window->GetDrawableSize());
-            _window->SwapBuffers();
+        if (_recording) {
+            _recording->Advance(deltaSeconds);
         }
+        _framePending = windowed && _renderer != nullptr && !_loop.IsPaused();
+        if (FrameSample* sample = _loop.GetLastSample()) {
+            sample->WaitMs = begun.WaitMs;
+        }
+        _idle.QuietFrames = HasWork(hadInput, frame) ? 0 : _idle.QuietFrames + 1;
         SampleMemory(frame);
-        if (_afterEachFrame) {
-            _afterEachFrame(frame);
+        if (_observers.AfterEachFrame) {
+            _observers.AfterEachFrame(frame);
         }
         quit = engine::Input::WasKeyPressed(QUIT_KEY);
         if (!windowed && limit >= PROGRESS_MIN_FRAMES && (frame + 1) % (limit / 10) == 0) {
@@ -342,6 +432,9 @@ std::optional<Failure> Run::PlayFrames() {
                             limit, _loop.GetGrainStats().GetCounts().Alive,
                             run.ElapsedMs() / 1000.0);
         }
+    }
+    if (FrameSample* last = _loop.GetLastSample(); last != nullptr && last->IntervalMs == 0.0) {
+        last->IntervalMs = Milliseconds(Clock::now() - lastStart);
     }
     _frames = frame;
     if (_keeper != nullptr) {
@@ -427,6 +520,105 @@ void Run::WireGallery() {
     }
 }
 
+// A window's next frame: at the pacer's turn, or, once nothing has moved for a while, when the
+// window is woken. The input that came meanwhile; nothing when the frames ran out asleep.
+std::optional<std::vector<engine::InputEvent>>
+Run::AwaitFrame(double framesLeft, Clock::time_point lastStart, int frame, FrameStart& begun) {
+    std::vector<engine::InputEvent> events;
+    if (_idle.QuietFrames >= QUIET_FRAMES_BEFORE_SLEEP) {
+        const Clock::time_point asleep = Clock::now();
+        if (FrameSample* previous = _loop.GetLastSample()) {
+            previous->IntervalMs = Milliseconds(asleep - lastStart);
+        }
+        ShowPendingFrame(); // the last frame, before the window waits with it
+        if (_observers.BeforeSleep) {
+            _observers.BeforeSleep(frame - 1);
+        }
+        std::optional<std::vector<engine::InputEvent>> woken = SleepUntilWoken(framesLeft);
+        const Clock::duration slept = Clock::now() - asleep;
+        ++_idle.Sleeps;
+        _idle.SleptSeconds += Seconds(slept);
+        _idle.SleptFrames += std::chrono::duration<double>(slept)
+                             / std::chrono::duration<double>(_pacer->GetPeriod());
+        _idle.QuietFrames = 0;
+        if (!woken) {
+            return std::nullopt;
+        }
+        events = std::move(*woken);
+        _pacer->Resume();
+        begun.Resumed = true;
+    } else {
+        const Clock::time_point before = Clock::now();
+        std::this_thread::sleep_until(_pacer->NextTurn(before));
+        begun.WaitMs = Milliseconds(Clock::now() - before);
+        events = _window->PollEvents();
+        _window->TakeRedrawRequest(); // drawn now anyway
+    }
+    if (_pacer->TakeVsyncFailure()) {
+        _window->SetVsync(false);
+        engine::LogInfo("Frames",
+                        "the display does not pace the window's swaps: frames are paced "
+                        "by a timer at {} a second",
+                        _pacer->GetRate());
+    }
+    return events;
+}
+
+// Shows the last frame drawn, if it is not shown yet; the milliseconds that took (the copy to the
+// window and the swap, a vsync wait and the rest of the software renderer's drawing included).
+double Run::ShowPendingFrame() {
+    if (!_framePending) {
+        return 0.0;
+    }
+    _framePending = false;
+    const engine::Stopwatch shown;
+    _renderer->Present(_window->GetDrawableSize());
+    _window->SwapBuffers();
+    return shown.ElapsedMs();
+}
+
+// Waits for something to draw: input, a window to draw again, an SDK's completion, the close
+// button. Nothing when the run's frames ran out meanwhile (asleep, they pass at the display's
+// rate).
+std::optional<std::vector<engine::InputEvent>> Run::SleepUntilWoken(double framesLeft) {
+    const double secondsLeft =
+        std::min(framesLeft * std::chrono::duration<double>(_pacer->GetPeriod()).count(), 1e7);
+    const Clock::time_point deadline =
+        Clock::now()
+        + std::chrono::duration_cast<Clock::duration>(std::chrono::duration<double>(secondsLeft));
+    for (;;) {
+        const auto left =
+            std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+        const int timeout = static_cast<int>(std::clamp<int64_t>(left.count(), 0, SLEEP_CHECK_MS));
+        std::vector<engine::InputEvent> events = _window->WaitEvents(timeout);
+        if (!events.empty() || _window->TakeRedrawRequest() || _window->IsCloseRequested()
+            || engine::SdkCallbacks::CountPending() > 0) {
+            return events;
+        }
+        if (Clock::now() >= deadline) {
+            return std::nullopt;
+        }
+    }
+}
+
+// Whether the next frame must be drawn: something came in or is still to come, something moves,
+// sounds or asked for a frame. Only a window ever stops drawing.
+bool Run::HasWork(bool hadInput, int frame) {
+    const bool asked = engine::FrameDemand::Take(); // taken every frame, drawn or not
+    if (_window == nullptr) {
+        return true;
+    }
+    if (hadInput || asked || engine::Input::IsPointerDown() || _script.CountFrom(frame + 1) > 0
+        || engine::SdkCallbacks::CountPending() > 0) {
+        return true;
+    }
+    if (_loop.IsPaused()) {
+        return false; // in the background nothing moves
+    }
+    return _loop.GetAwakeBodies() > 0 || _loop.IsSoundAsked()
+           || (_speakers != nullptr && _speakers->IsAudible());
+}
+
 void Run::SampleMemory(int frame) {
     if (frame + 1 == _resident.WarmupFrames) {
         _resident.AfterWarmupKb = ResidentKilobytes();
@@ -454,6 +646,12 @@ std::optional<Failure> Run::WriteOutputs() {
     summary.AfterWarmup = _afterWarmup;
     summary.LastFrame = CountLiveObjects(_loop.GetEntityWorld());
     summary.Resident = _resident;
+    summary.SoundDevice = _speakers != nullptr ? _speakers->GetDriverName() : "";
+    summary.Muted = engine::SoundControls::Shared().IsMuted();
+    if (_pacer) {
+        summary.Window = {_pacer->GetMode() == FramePacer::Mode::Vsync ? "vsync" : "timer",
+                          _pacer->GetRate(), _idle.Sleeps, _idle.SleptSeconds};
+    }
     const std::string grains = FormatGrains(_loop.GetGrainStats().GetRows());
     std::optional<engine::Image> screen;
     if (!_options.Screenshot.empty() && _renderer != nullptr) {
@@ -483,6 +681,9 @@ std::optional<Failure> Run::WriteOutputs() {
                  : fmt::format("--screenshot: {}", png.Error().Message));
     }
     keep(WriteOutput(_options.Grains, AsBytes(grains), _out, "--grains"));
+    if (_recording) {
+        keep(WriteOutput(_options.Audio, _recording->EncodeWav(), _out, "--audio"));
+    }
     if (failures.empty()) {
         return std::nullopt;
     }
@@ -509,6 +710,7 @@ std::optional<Failure> Run::Execute() {
     if (auto failure = PrepareGraphics()) {
         return failure;
     }
+    PrepareSound();
     if (auto failure = PlayFrames()) {
         return failure;
     }
@@ -519,6 +721,11 @@ std::optional<Failure> Run::Execute() {
 
 int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
                const FrameObserver& afterEachFrame) {
+    return RunProgram(arguments, out, err, RunObservers{afterEachFrame, {}});
+}
+
+int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std::ostream& err,
+               const RunObservers& observers) {
     CommandLine commandLine = ParseCommandLine(arguments);
     if (commandLine.Stop) {
         (commandLine.Code == EXIT_OK ? out : err) << commandLine.Output;
@@ -533,7 +740,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std
     engine::JobSystem::SetWorkerCount(options.Threads);
 
     const ProcessStateGuard restoreAfterRun;
-    Run run(std::move(options), out, afterEachFrame);
+    Run run(std::move(options), out, observers);
     if (std::optional<Failure> failure = run.Execute()) {
         err << "sandpaper: " << failure->Message << '\n';
         return failure->Code;

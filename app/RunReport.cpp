@@ -8,7 +8,11 @@ namespace app {
 namespace {
 
 nlohmann::json Describe(const TimingSummary& timing) {
-    return {{"mean", timing.Mean}, {"p50", timing.P50}, {"p95", timing.P95}, {"max", timing.Max}};
+    return {{"mean", timing.Mean},
+            {"p50", timing.P50},
+            {"p95", timing.P95},
+            {"p99", timing.P99},
+            {"max", timing.Max}};
 }
 
 nlohmann::json DescribeTimings(const std::vector<FrameSample>& samples) {
@@ -22,11 +26,18 @@ nlohmann::json DescribeTimings(const std::vector<FrameSample>& samples) {
         timings[std::string(PhaseName(static_cast<FramePhase>(phase)))] =
             Describe(Summarize(std::move(values)));
     }
-    std::vector<double> frames;
-    for (const FrameSample& sample : samples) {
-        frames.push_back(sample.FrameMs);
-    }
-    timings["frame"] = Describe(Summarize(std::move(frames)));
+    const auto describe = [&samples](double FrameSample::*field) {
+        std::vector<double> values;
+        values.reserve(samples.size());
+        for (const FrameSample& sample : samples) {
+            values.push_back(sample.*field);
+        }
+        return Describe(Summarize(std::move(values)));
+    };
+    timings["frame"] = describe(&FrameSample::FrameMs);
+    timings["wait"] = describe(&FrameSample::WaitMs);
+    timings["present"] = describe(&FrameSample::PresentMs);
+    timings["interval"] = describe(&FrameSample::IntervalMs);
     return timings;
 }
 
@@ -77,6 +88,16 @@ std::string FormatReport(const RunSummary& summary, const std::vector<FrameSampl
           {"after_warmup", summary.Resident.AfterWarmupKb},
           {"max_after_warmup", summary.Resident.MaxAfterWarmupKb},
           {"end", summary.Resident.EndKb}}},
+        {"sound",
+         {{"device", summary.SoundDevice.empty() ? nlohmann::json(nullptr)
+                                                 : nlohmann::json(summary.SoundDevice)},
+          {"muted", summary.Muted}}},
+        {"window", summary.Window.Pacing.empty()
+                       ? nlohmann::json(nullptr)
+                       : nlohmann::json{{"pacing", summary.Window.Pacing},
+                                        {"refresh_rate", summary.Window.RefreshRate},
+                                        {"sleeps", summary.Window.Sleeps},
+                                        {"slept_seconds", summary.Window.SleptSeconds}}},
     };
     return report.dump(2) + "\n";
 }
@@ -86,13 +107,14 @@ std::string FormatTimings(const std::vector<FrameSample>& samples) {
     for (int phase = 0; phase < FRAME_PHASE_COUNT; ++phase) {
         csv += fmt::format(",{}_ms", PhaseName(static_cast<FramePhase>(phase)));
     }
-    csv += ",frame_ms\n";
+    csv += ",frame_ms,wait_ms,present_ms,interval_ms\n";
     for (const FrameSample& sample : samples) {
         csv += fmt::format("{},{},{},{}", sample.Frame, sample.Alive, sample.Stuck, sample.Awake);
         for (const double ms : sample.PhaseMs) {
             csv += fmt::format(",{:.4f}", ms);
         }
-        csv += fmt::format(",{:.4f}\n", sample.FrameMs);
+        csv += fmt::format(",{:.4f},{:.4f},{:.4f},{:.4f}\n", sample.FrameMs, sample.WaitMs,
+                           sample.PresentMs, sample.IntervalMs);
     }
     return csv;
 }

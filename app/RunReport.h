@@ -31,6 +31,14 @@ struct ResidentMemory {
     int64_t EndKb = 0;            // after the last frame
 };
 
+/// How a window drew its frames; empty for a headless run.
+struct WindowFrames {
+    std::string Pacing;  // "vsync" or "timer"; empty without a window
+    int RefreshRate = 0; // frames a second the frames were paced at
+    int Sleeps = 0;      // times it stopped drawing, with nothing to draw, until woken
+    double SleptSeconds = 0.0;
+};
+
 /// What the run report says of a run besides its frame timings.
 struct RunSummary {
     int Frames = 0;
@@ -54,6 +62,9 @@ struct RunSummary {
     LiveObjects LastFrame;     // after the last frame
     LiveObjects AfterClose;    // once the scene closed again: a leak shows against BeforeLoad
     ResidentMemory Resident;
+    std::string SoundDevice; // the audio driver played through; empty when silent
+    bool Muted = false;
+    WindowFrames Window;
 };
 
 /// One live grain at the end of a run.

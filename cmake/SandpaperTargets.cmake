@@ -15,12 +15,16 @@ function(sandpaper_target target)
     endif()
     target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR})
     target_compile_options(${target} PRIVATE -Wall -Wextra -Wpedantic -Wshadow -Wnon-virtual-dtor
-                                             -Wold-style-cast -Woverloaded-virtual)
+                                             -Wold-style-cast -Woverloaded-virtual
+                                             -Wmissing-declarations)
+    if(SANDPAPER_WERROR)
+        target_compile_options(${target} PRIVATE -Werror)
+    endif()
     # The same bits on every machine from the same build: a fused multiply-add rounds once where
     # two operations round twice, and whether the compiler fuses depends on the target.
     target_compile_options(${target} PRIVATE -ffp-contract=off -fno-fast-math)
     if(SANDPAPER_ASSERTS OR CMAKE_BUILD_TYPE STREQUAL "Debug")
-        target_compile_definitions(${target} PUBLIC VEL_ASSERTS_ENABLED=1)
+        target_compile_definitions(${target} PUBLIC SANDPAPER_ASSERTS=1)
     endif()
 endfunction()
 

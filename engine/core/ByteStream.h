@@ -75,6 +75,8 @@ public:
             return;
         }
         values.resize(static_cast<size_t>(count));
+        if (count == 0)
+            return; // an empty vector's data may be null, which memcpy must not get
         std::memcpy(values.data(), _bytes.data() + _at, static_cast<size_t>(count) * sizeof(T));
         _at += static_cast<size_t>(count) * sizeof(T);
     }

@@ -5,18 +5,12 @@
 
 namespace engine {
 
-/// The frame clock that scene components and systems read: seconds since start, the delta time of
-/// the current frame and the frame number. Written only by the frame loop, on the main thread.
+/// The frame clock that scene components and systems read: the delta time of the current frame.
+/// Written only by the frame loop, on the main thread.
 class Time {
 public:
     /// Delta time of the current frame, in seconds.
     static float DeltaTime() { return _deltaTime; }
-
-    /// Seconds of game time since the first frame began.
-    static double SinceStart() { return _sinceStart; }
-
-    /// Number of the current frame, counting from 0.
-    static int64_t FrameCount() { return _frameCount; }
 
     /// Begins a frame that lasts deltaSeconds. Called by the frame loop only.
     static void BeginFrame(float deltaSeconds);
@@ -26,8 +20,6 @@ public:
 
 private:
     static inline float _deltaTime = 0.0f;
-    static inline double _sinceStart = 0.0;
-    static inline int64_t _frameCount = -1;
 };
 
 /// Measures wall-clock time on a steady clock, for frame timings and benchmarks.

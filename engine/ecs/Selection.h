@@ -318,21 +318,6 @@ public:
             dependency);
     }
 
-    /// Schedules fn(ChunkView&, int firstIndex) over the matching chunks on one worker thread.
-    template <class Fn>
-    JobHandle ScheduleChunks(Fn fn, const JobHandle& dependency = {}) const {
-        PrepareJob<void>();
-        return ScheduleTasks(
-            [fn](std::vector<detail::ChunkTask>& tasks, const SelectionDesc& desc,
-                 uint32_t version) mutable {
-                for (const detail::ChunkTask& task : tasks) {
-                    ChunkView view(*task.Target, desc, task.Shared, version);
-                    fn(view, task.FirstIndex);
-                }
-            },
-            dependency);
-    }
-
     /// Schedules fn(ChunkView&, int firstIndex) over the matching chunks, spread over the workers.
     template <class Fn>
     JobHandle ScheduleParallelChunks(Fn fn, const JobHandle& dependency = {}) const {

@@ -11,6 +11,7 @@
 #include <map>
 #include <set>
 #include <string_view>
+#include <utility>
 
 namespace engine {
 
@@ -120,6 +121,12 @@ void TranslateWindowEvent(Uint8 kind, Window::State& state, std::vector<InputEve
     }
 }
 
+// What leaves the window's picture stale: it was shown again, uncovered or resized.
+bool NeedsRedraw(Uint8 kind) {
+    return kind == SDL_WINDOWEVENT_SHOWN || kind == SDL_WINDOWEVENT_EXPOSED
+           || kind == SDL_WINDOWEVENT_SIZE_CHANGED || kind == SDL_WINDOWEVENT_RESTORED;
+}
+
 // One character of UTF-8: a lead byte and the continuation bytes it announces.
 bool IsOneCodePoint(std::string_view text) {
     if (text.empty()) {
@@ -136,6 +143,12 @@ bool IsOneCodePoint(std::string_view text) {
     }
     return std::all_of(text.begin() + 1, text.end(),
                        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
+}
+
+// The event that ends a wait for input without being input itself.
+Uint32 WakeEventType() {
+    static const Uint32 type = SDL_RegisterEvents(1);
+    return type;
 }
 
 // SDL's video drivers that show nothing; one is used only when asked for by SDL_VIDEODRIVER.
@@ -240,8 +253,27 @@ void Window::SwapBuffers() {
     SDL_GL_SwapWindow(_state->Handle);
 }
 
-void Window::SetVsync(bool on) {
-    SDL_GL_SetSwapInterval(on ? 1 : 0);
+bool Window::SetVsync(bool on) {
+    return SDL_GL_SetSwapInterval(on ? 1 : 0) == 0;
+}
+
+int Window::GetRefreshRate() const {
+    SDL_DisplayMode mode{};
+    const int display = SDL_GetWindowDisplayIndex(_state->Handle);
+    if (display < 0 || SDL_GetCurrentDisplayMode(display, &mode) != 0) {
+        return 0;
+    }
+    return std::max(0, mode.refresh_rate);
+}
+
+void Window::Wake() {
+    SDL_Event event{};
+    event.type = WakeEventType();
+    SDL_PushEvent(&event); // thread-safe; a full queue has something to wake for anyway
+}
+
+bool Window::TakeRedrawRequest() {
+    return std::exchange(_redrawRequested, false);
 }
 
 glm::ivec2 Window::GetDrawableSize() const {
@@ -314,6 +346,7 @@ std::vector<InputEvent> Window::PollEvents() {
             case SDL_WINDOWEVENT:
                 TranslateWindowEvent(event.window.event, state, events, GetDrawableSize());
                 _closeRequested = _closeRequested || event.window.event == SDL_WINDOWEVENT_CLOSE;
+                _redrawRequested = _redrawRequested || NeedsRedraw(event.window.event);
                 break;
             default:
                 break;

@@ -45,9 +45,16 @@ public:
     /// The events that arrived since the last call, in order.
     std::vector<InputEvent> PollEvents();
 
-    /// Like PollEvents, but first waits up to timeoutMs for one to arrive (tests that drive the
-    /// window from another process).
+    /// Like PollEvents, but first waits up to timeoutMs for one to arrive (or for Wake): an idle
+    /// game sleeps here, and tests that drive the window from another process wait here.
     std::vector<InputEvent> WaitEvents(int timeoutMs);
+
+    /// Ends a wait in WaitEvents at once. Any thread.
+    static void Wake();
+
+    /// True once since the window was shown, uncovered or resized: it must be drawn again even if
+    /// nothing in the game changed. Reading it clears it.
+    bool TakeRedrawRequest();
 
     /// True once the user asked to close the window (or the app to quit).
     bool IsCloseRequested() const { return _closeRequested; }
@@ -55,7 +62,12 @@ public:
     /// Shows what was drawn into the window's framebuffer.
     void SwapBuffers();
 
-    void SetVsync(bool on);
+    /// Asks for swaps that wait for the display's vertical sync; false when the driver refuses.
+    /// A driver may accept and still not wait (a virtual display): the frame loop measures it.
+    bool SetVsync(bool on);
+
+    /// The display's refresh rate in frames per second, or 0 when it does not say (Xvfb).
+    int GetRefreshRate() const;
 
     /// Size of the window's framebuffer in pixels.
     glm::ivec2 GetDrawableSize() const;
@@ -70,6 +82,7 @@ private:
 
     std::unique_ptr<State> _state;
     bool _closeRequested = false;
+    bool _redrawRequested = true;
 };
 
 } // namespace engine

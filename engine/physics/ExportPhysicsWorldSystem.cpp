@@ -24,7 +24,6 @@ void ExportPhysicsWorldSystem::OnCreate(SystemContext& context) {
 }
 
 void ExportPhysicsWorldSystem::OnUpdate(SystemContext& context) {
-    PhysicsSimulation& simulation = _build->GetSimulation();
     const PhysicsWorld& physics = _build->GetPhysicsWorld();
     const ComponentLookup<Position> positions = context.GetLookup<Position>();
     const ComponentLookup<Rotation> rotations = context.GetLookup<Rotation>();
@@ -51,7 +50,6 @@ void ExportPhysicsWorldSystem::OnUpdate(SystemContext& context) {
             world->Value = ComposePose(moved.Pose.Position, moved.Pose.Rotation);
         }
     }
-    simulation.SetExportJob({});
 }
 
 } // namespace engine

@@ -16,14 +16,14 @@ struct GrainBody {
 };
 
 /// A grain: a cube of this half extent, simulated by the granular solver as a sphere of that
-/// radius, that raises collision events, rough enough to pile (a pair of grains has friction 0.16,
+/// radius, that raises collision events, rough enough to pile (a pair of grains has friction 0.2,
 /// which with their resistance to rolling stands a heap at about 40 degrees), and a little angular
 /// damping so that a tumbling grain comes to rest.
 inline GrainBody MakeGrainBody(float halfExtent = 0.025f) {
     GrainBody grain;
     grain.Shape = Collider::MakeBox(glm::vec3(halfExtent),
                                     ColliderFlags::RaiseCollisionEvents | ColliderFlags::Grain);
-    grain.Shape.Friction = 0.4f;
+    grain.Shape.Friction = 0.45f;
     grain.Mass = {0.01f, 16.0f};
     grain.Damping = {0.0f, 0.1f};
     return grain;

@@ -11,10 +11,6 @@ PhysicsFrameEndSystem::PhysicsFrameEndSystem() {
     SetAlwaysUpdate(true);
 }
 
-JobHandle PhysicsFrameEndSystem::GetFinalJob() const {
-    return _build->GetSimulation().GetFinalJob();
-}
-
 void PhysicsFrameEndSystem::OnCreate(SystemContext& context) {
     CreatePhysicsSystems(context.GetWorld());
     _build = context.GetWorld().GetSystem<BuildPhysicsWorldSystem>();

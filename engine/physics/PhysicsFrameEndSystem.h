@@ -1,7 +1,6 @@
 #pragma once
 
 #include "engine/ecs/System.h"
-#include "engine/jobs/JobHandle.h"
 
 namespace engine {
 
@@ -15,9 +14,6 @@ class BuildPhysicsWorldSystem;
 class PhysicsFrameEndSystem final : public System {
 public:
     PhysicsFrameEndSystem();
-
-    /// The last physics job of this frame.
-    JobHandle GetFinalJob() const;
 
 protected:
     void OnCreate(SystemContext& context) override;

@@ -6,18 +6,15 @@ namespace engine {
 
 std::span<const CollisionEvent> PhysicsSimulation::GetCollisionEvents() {
     Expect(_readable, "collision events are read after the end-of-frame physics system");
-    JobSystem::Complete(_final);
     return _world->GetCollisionEvents();
 }
 
 std::span<const TriggerEvent> PhysicsSimulation::GetTriggerEvents() {
     Expect(_readable, "trigger events are read after the end-of-frame physics system");
-    JobSystem::Complete(_final);
     return _world->GetTriggerEvents();
 }
 
 void PhysicsSimulation::Complete() {
-    JobSystem::Complete(_final);
     for (const JobHandle& reader : _readers) {
         JobSystem::Complete(reader);
     }
@@ -34,8 +31,7 @@ JobHandle PhysicsSimulation::ScheduleReader(std::function<void()> work,
                                             const JobHandle& dependency) {
     Expect(_readable, "an event job is scheduled by a system that updates after the end-of-frame "
                       "physics system");
-    const JobHandle job =
-        JobSystem::Schedule(std::move(work), JobSystem::Combine({dependency, _final}));
+    const JobHandle job = JobSystem::Schedule(std::move(work), dependency);
     _readers.push_back(job);
     return job;
 }

@@ -2,7 +2,6 @@
 
 #include "engine/core/Assert.h"
 #include "engine/jobs/JobHandle.h"
-#include "engine/jobs/JobSystem.h"
 #include "engine/physics/CollisionEvent.h"
 #include "engine/physics/PhysicsWorld.h"
 #include "engine/physics/TriggerEvent.h"
@@ -13,8 +12,9 @@
 
 namespace engine {
 
-/// The physics step of the current frame as the rest of the frame sees it: its jobs and its
-/// events. Owned by the build system, reached through StepPhysicsWorldSystem::GetSimulation.
+/// The physics step of the current frame as the rest of the frame sees it: its events, and the
+/// jobs that read them. Owned by the build system, reached through
+/// StepPhysicsWorldSystem::GetSimulation. The step itself runs on the main thread.
 ///
 /// Events are readable from the end-of-frame physics system's update until the next frame's
 /// build system: a system that updates after PhysicsFrameEndSystem schedules a job over them
@@ -28,9 +28,6 @@ public:
     PhysicsSimulation(const PhysicsSimulation&) = delete;
     PhysicsSimulation& operator=(const PhysicsSimulation&) = delete;
 
-    /// True between the end-of-frame physics system's update and the next build.
-    bool AreEventsReadable() const { return _readable; }
-
     /// This step's collision events, after completing the step. Main thread.
     std::span<const CollisionEvent> GetCollisionEvents();
 
@@ -38,7 +35,7 @@ public:
     std::span<const TriggerEvent> GetTriggerEvents();
 
     /// Schedules fn(const CollisionEvent&) over this step's collision events, in order, on one
-    /// worker thread, after dependency and after the step. Update after PhysicsFrameEndSystem.
+    /// worker thread, after dependency. Update after PhysicsFrameEndSystem.
     template <class Fn>
     JobHandle ScheduleCollisionEventJob(Fn fn, const JobHandle& dependency = {}) {
         const PhysicsWorld* world = _world;
@@ -64,25 +61,12 @@ public:
             dependency);
     }
 
-    /// The job that steps this frame, if the step runs as one (none: it ran on the main thread).
-    const JobHandle& GetStepJob() const { return _step; }
-
-    /// The last physics job of this frame: after it, events are ready and components written.
-    const JobHandle& GetFinalJob() const { return _final; }
-
-    /// Waits for this frame's physics jobs and the event readers. Main thread.
+    /// Waits for the event readers scheduled this frame. Main thread.
     void Complete();
 
     // For the physics systems.
 
     void BeginFrame();
-
-    void SetStepJob(const JobHandle& job) {
-        _step = job;
-        _final = job;
-    }
-
-    void SetExportJob(const JobHandle& job) { _final = JobSystem::Combine({_step, job}); }
 
     void EndFrame() { _readable = true; }
 
@@ -90,8 +74,6 @@ private:
     JobHandle ScheduleReader(std::function<void()> work, const JobHandle& dependency);
 
     PhysicsWorld* _world;
-    JobHandle _step;
-    JobHandle _final;
     std::vector<JobHandle> _readers;
     bool _readable = false;
 };

@@ -24,7 +24,6 @@ void StepPhysicsWorldSystem::OnUpdate(SystemContext& context) {
     // Bullet's few megabytes cold in every other core's cache and costs half as much again. The
     // jobs the systems before it scheduled run on the workers meanwhile.
     _build->GetPhysicsWorld().Step(context.DeltaTime());
-    _build->GetSimulation().SetStepJob({});
 }
 
 } // namespace engine

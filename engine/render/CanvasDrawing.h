@@ -38,6 +38,7 @@ public:
         return _textures.Add(std::move(texture));
     }
 
+    /// The gallery's thumbnails come and go with its screen.
     void RemoveTexture(UiTexture texture) { _textures.Remove(texture); }
 
     /// The default face's fonts; null when no font file could be read.

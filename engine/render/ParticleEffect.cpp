@@ -1,5 +1,6 @@
 #include "engine/render/ParticleEffect.h"
 
+#include "engine/core/FrameDemand.h"
 #include "engine/core/Time.h"
 #include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
@@ -31,6 +32,9 @@ void ParticleEffect::OnCreate() {
 
 void ParticleEffect::OnUpdate() {
     Advance(Time::DeltaTime());
+    if (_playing && !_particles.empty()) {
+        FrameDemand::RequestNextFrame();
+    }
 }
 
 void ParticleEffect::Emit(int count) {

@@ -342,6 +342,7 @@ RenderTarget& Renderer::GetScreenTarget() {
 // [Gathering]
 
 void Renderer::CollectScene(SceneDraws& draws) {
+    AddWarmUpDraws(draws);
     Mesh* quad = &_programs->Quad;
     InstanceSink& sink = _sink;
     SceneRegistry::Get().ForEachActiveComponent([&draws, quad, &sink](Component& component) {
@@ -912,6 +913,81 @@ void Renderer::RenderFrame(const CameraView& view, glm::vec4 background) {
     glBindVertexArray(0);
 }
 
+// [Warm-up]
+
+constexpr int WARM_UP_FRAMES = 3;
+
+struct Renderer::WarmUpScene {
+    glm::vec3 Eye{0.0f};   // the camera
+    glm::vec3 Ahead{0.0f}; // five units in front of it, where it looks
+    engine::Mesh Box = engine::Mesh::CreateBox(glm::vec3(0.025f));
+    engine::Mesh Ball = engine::Mesh::CreateSphere(0.05f, 6, 4);
+    engine::Mesh Quad = engine::Mesh::CreateQuad({0.2f, 0.2f});
+    std::shared_ptr<Texture> Picture = std::make_shared<Texture>(2, 2);
+    Material Lit{glm::vec4(0.8f, 0.6f, 0.4f, 1.0f), Shading::Lit};
+    Material Unlit{glm::vec4(0.4f, 0.6f, 0.8f, 1.0f), Shading::Unlit};
+    Material Clear{glm::vec4(0.6f, 0.8f, 0.4f, 0.5f), Shading::Lit};
+    Material ClearUnlit{glm::vec4(1.0f, 1.0f, 1.0f, 0.5f), Shading::Unlit};
+};
+
+void Renderer::AddWarmUpDraws(SceneDraws& draws) const {
+    if (_warmUp == nullptr) {
+        return;
+    }
+    WarmUpScene& scene = *_warmUp;
+    const glm::mat4 at = glm::translate(glm::mat4(1.0f), scene.Ahead);
+    for (Material* material : {&scene.Clear, &scene.ClearUnlit}) {
+        SceneDraws::Item item;
+        item.Mesh = &scene.Quad;
+        item.Material = material;
+        item.Texture = material == &scene.ClearUnlit ? scene.Picture.get() : nullptr;
+        item.Color = material->Color;
+        item.World = at;
+        item.Lit = material->Shading == Shading::Lit;
+        item.Transparent = true;
+        draws.Items.push_back(item);
+    }
+    draws.Particles.push_back({glm::vec4(scene.Ahead, 0.05f), glm::vec4(1.0f)});
+}
+
+void Renderer::WarmUp() {
+    const Camera* camera = Camera::GetMain();
+    if (camera == nullptr) {
+        return;
+    }
+    const CameraView view = camera->GetView(glm::vec2(GetScreenTarget().GetSize()));
+    _warmUp = std::make_unique<WarmUpScene>();
+    WarmUpScene& scene = *_warmUp;
+    scene.Ahead = view.ScreenToWorldPoint({view.ScreenSize * 0.5f, 5.0f});
+    scene.Eye = view.ScreenToWorldPoint({view.ScreenSize * 0.5f, 0.0f});
+    scene.Picture->SetImage(Image::Filled(2, 2, {255, 255, 255, 128}));
+    scene.Clear.Transparent = true;
+    scene.ClearUnlit.Transparent = true;
+    scene.ClearUnlit.MainTexture = scene.Picture;
+    // Several boxes of each kind, so the far-first order and the shadow splats run as well.
+    const int source = AddInstanceSource([&scene](InstanceSink& sink) {
+        std::vector<glm::mat4> row;
+        for (int i = 0; i < 24; ++i) {
+            // Near and far along the line of sight: big points and small ones.
+            const float depth = 0.3f + 0.25f * static_cast<float>(i);
+            row.push_back(
+                glm::translate(glm::mat4(1.0f), scene.Eye + (scene.Ahead - scene.Eye) * depth));
+        }
+        for (Material* material : {&scene.Lit, &scene.Unlit, &scene.Clear}) {
+            sink.Add(scene.Box, *material, row);
+        }
+        sink.Add(scene.Ball, scene.Lit, row);
+    });
+    // Mesa's software renderer builds some variants only at a program's second frame (seen: the
+    // boxes' unlit run), so the scene is drawn a few times over.
+    for (int frame = 0; frame < WARM_UP_FRAMES; ++frame) {
+        RenderFrame(view, camera->Background);
+    }
+    WaitForGpu();
+    RemoveInstanceSource(source);
+    _warmUp.reset();
+}
+
 void Renderer::StreamInstances() {
     _sink.Clear();
     for (auto& [id, source] : _sources) {
@@ -922,6 +998,10 @@ void Renderer::StreamInstances() {
 
 void Renderer::WaitForGpu() {
     glFinish();
+}
+
+void Renderer::Submit() {
+    glFlush();
 }
 
 // [Output]

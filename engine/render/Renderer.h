@@ -118,6 +118,19 @@ public:
     /// Blocks until the GPU (or the software renderer) has finished every command given so far.
     void WaitForGpu();
 
+    /// Hands every command given so far to the GPU (or the software renderer's threads) without
+    /// waiting for them.
+    void Submit();
+
+    /// Draws, into the screen target and as the main camera sees it, a frame of the open scenes
+    /// with one of each kind of thing the renderer can draw added in front of the camera (boxes
+    /// lit, unlit and see-through, an instanced mesh, a see-through textured quad, a particle), and
+    /// waits for it. A driver that builds each program's variants at their first draw (Mesa's
+    /// software renderer takes up to 100 ms for one) builds them now, before the first frame is
+    /// shown, rather than when the first grain or the first touch appears. The next frame draws
+    /// over it.
+    void WarmUp();
+
     /// Shows the frame in the window's framebuffer of this size (the window then swaps).
     void Present(glm::ivec2 drawableSize);
 
@@ -160,6 +173,7 @@ private:
                       bool colorPerBox, const CameraView& view);
     void DrawMeshBatch(const InstanceSink::Group& group, size_t first, const CameraView& view);
     void DrawParticles(const SceneDraws& draws, const CameraView& view);
+    void AddWarmUpDraws(SceneDraws& draws) const;
 
     std::unique_ptr<Programs> _programs;
     std::unique_ptr<RenderTarget> _screen;
@@ -199,6 +213,10 @@ private:
     glm::mat4 _lightViewProjection{1.0f};
     engine::Lighting _frameLighting; // Lighting as a scene light turns it, for this frame
     FrameStats _stats;
+
+    // What WarmUp adds in front of the camera, while it draws.
+    struct WarmUpScene;
+    std::unique_ptr<WarmUpScene> _warmUp;
 };
 
 } // namespace engine

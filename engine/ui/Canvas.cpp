@@ -96,9 +96,8 @@ UiRect& Canvas::GetUiRect() const {
 
 float Canvas::ComputeScaleFactor(glm::vec2 screenSize) const {
     const CanvasFit* scaler = GetSceneObject().GetComponent<CanvasFit>();
-    const float factor = scaler != nullptr && scaler->IsEnabled()
-                             ? scaler->ComputeScaleFactor(screenSize)
-                             : _scaleFactor;
+    const float factor =
+        scaler != nullptr && scaler->IsEnabled() ? scaler->ComputeScaleFactor(screenSize) : 1.0f;
     // A zero or broken factor would divide the canvas size by zero.
     return std::isfinite(factor) && factor > 0.0f ? factor : 1.0f;
 }

@@ -57,9 +57,6 @@ public:
     /// root; a world canvas answers 1).
     float GetScaleFactor() const;
 
-    /// The factor used when the object has no enabled CanvasFit; non-positive values count as 1.
-    void SetScaleFactor(float scaleFactor) { _scaleFactor = scaleFactor; }
-
     /// No canvas lies above this one.
     bool IsRootCanvas() const;
 
@@ -87,8 +84,7 @@ private:
 
     Ref<Component> _cameraComponent;
     const ICanvasCamera* _camera = nullptr; // valid while _cameraComponent is alive
-    float _scaleFactor = 1.0f;
-    float _appliedScaleFactor = 1.0f; // the factor of the last Refresh
+    float _appliedScaleFactor = 1.0f;       // the factor of the last Refresh
 };
 
 } // namespace engine

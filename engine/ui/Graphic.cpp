@@ -1,5 +1,6 @@
 #include "engine/ui/Graphic.h"
 
+#include "engine/core/FrameDemand.h"
 #include "engine/core/Time.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/Canvas.h"
@@ -68,6 +69,8 @@ void Graphic::OnUpdate() {
     if (t >= 1.0f) {
         _tint = _fadeTo;
         _fadeDuration = 0.0f;
+    } else {
+        FrameDemand::RequestNextFrame();
     }
 }
 

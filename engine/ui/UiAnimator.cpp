@@ -1,5 +1,6 @@
 #include "engine/ui/UiAnimator.h"
 
+#include "engine/core/FrameDemand.h"
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/scene/SceneObject.h"
@@ -90,6 +91,8 @@ void UiAnimator::OnUpdate() {
     Apply(*_blend, Eased(clip.Ease, t));
     if (t >= 1.0f) {
         _blend.reset();
+    } else {
+        FrameDemand::RequestNextFrame();
     }
 }
 

@@ -16,14 +16,19 @@ class ColorButton final : public engine::Component {
 public:
     engine::Ref<engine::SceneObject> Select; // the selection marker
     engine::Ref<engine::Graphic> Image;      // the swatch
+    engine::Ref<engine::Graphic> Mark;       // a shape on the swatch, in an ink that stands out
     int32_t Index = 0;                       // place in the group, set by the group
 
     /// The clickable button on the same scene object, looked up again when the cache is empty or
     /// its button has been destroyed.
     engine::Button* Button();
 
-    /// Shows this colour on the swatch.
+    /// Shows this colour on the swatch, and its mark in whichever of white and dark ink stands out
+    /// from it more.
     void SetColor(glm::vec4 color);
+
+    /// Whichever of white and dark ink has the higher contrast ratio with the colour (sRGB).
+    static glm::vec4 InkFor(glm::vec4 color);
 
 private:
     engine::Ref<engine::Button> _button;

@@ -1,5 +1,6 @@
 #include "game/interaction/Notice.h"
 
+#include "engine/core/FrameDemand.h"
 #include "engine/core/Time.h"
 
 #include <algorithm>
@@ -40,5 +41,7 @@ void Notice::OnUpdate() {
     SetAlpha(Face.Get(), _faceAlpha * fade);
     if (_left <= 0.0f && Plate) {
         Plate->SetActive(false);
+    } else {
+        engine::FrameDemand::RequestNextFrame(); // its time runs, and its fade must be seen
     }
 }

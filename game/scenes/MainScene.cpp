@@ -14,6 +14,7 @@
 #include "engine/transforms/PoseAuthoring.h"
 #include "engine/transforms/TransformSystem.h"
 #include "game/interaction/CameraAnimation.h"
+#include "game/interaction/PourRing.h"
 #include "game/interaction/SunaCounterSystem.h"
 #include "game/scenes/GrainBodyAuthoring.h"
 #include "game/scenes/PlayScreen.h"
@@ -34,8 +35,11 @@
 #include "game/state/DataInstance.h"
 #include "velmora/core/PreferencesSaver.h"
 
+#include <glm/common.hpp>
 #include <glm/gtc/quaternion.hpp>
 
+#include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -49,6 +53,11 @@ constexpr float BOARD_MARGIN = 0.3f; // the board reaches this far beyond the pa
 // (local -y) looks up. With the mask's columns along local x and its top row at the far edge, the
 // picture then reads upright from the play camera above and, once the paper has tipped up about
 // the world x axis, from the presentation camera in front of it.
+// The ring under the finger reaches a little past the pour's spiral of grains (0.16 from its
+// centre, plus a grain), so the sand lands inside it.
+constexpr float POUR_RING_RADIUS = 0.3f;
+constexpr int POUR_RING_PIXELS = 128;
+
 const glm::quat PAPER_POSE = glm::angleAxis(glm::radians(180.0f), glm::vec3(0, 0, 1));
 
 // The paper's collider: a thin slab over the mask's area in the paper's own space, below its glued
@@ -186,6 +195,49 @@ void BuildLight(engine::Scene& scene) {
     turn.End = {glm::vec3(0.0f), {PaperRotateSystem::END_DEGREES, 0.0f, 0.0f}};
 }
 
+// A soft ring on clear ground with a faint disc inside, white where the material's colour shows as
+// it is and darker at the outer edge, so it reads on white paper and on sand alike.
+engine::Image MakeSoftRingImage(int size) {
+    engine::Image image = engine::Image::Filled(size, size, {255, 255, 255, 0});
+    const float half = static_cast<float>(size) * 0.5f;
+    for (int y = 0; y < size; ++y) {
+        for (int x = 0; x < size; ++x) {
+            const float r =
+                std::hypot(static_cast<float>(x) + 0.5f - half, static_cast<float>(y) + 0.5f - half)
+                / half;
+            const float band = 1.0f - glm::smoothstep(0.0f, 0.17f, std::abs(r - 0.78f));
+            const float disc = 0.14f * (1.0f - glm::smoothstep(0.55f, 0.65f, r));
+            const float alpha = std::max(band, disc);
+            const float shade = 1.0f - 0.5f * glm::smoothstep(0.80f, 0.92f, r);
+            const auto channel = [](float v) {
+                return static_cast<uint8_t>(std::lround(v * 255.0f));
+            };
+            image.Set(x, y, {channel(shade), channel(shade), channel(shade), channel(alpha)});
+        }
+    }
+    return image;
+}
+
+void BuildPourRing(engine::Scene& scene) {
+    auto texture = std::make_shared<engine::Texture>(0, 0);
+    texture->SetImage(MakeSoftRingImage(POUR_RING_PIXELS));
+    auto material = std::make_shared<engine::Material>(glm::vec4(1.0f), engine::Shading::Unlit);
+    material->Name = "PourRing";
+    material->MainTexture = texture;
+    material->Transparent = true;
+    engine::SceneObject& shape = scene.CreateObject("PourRingShape");
+    engine::RequireTransform(shape);
+    shape
+        .AddComponent<engine::MeshDrawer>(std::make_shared<engine::Mesh>(engine::Mesh::CreatePlane(
+                                              glm::vec2(2.0f * POUR_RING_RADIUS))),
+                                          material)
+        .CastsShadows = false;
+    shape.SetActive(false);
+    PourRing& ring = scene.CreateObject("PourRing").AddComponent<PourRing>();
+    ring.Ring = shape;
+    ring.Material = material;
+}
+
 } // namespace
 
 void BuildMainScene(engine::Scene& scene, StagesAsset& stages, int startStage) {
@@ -209,5 +261,6 @@ void BuildMainScene(engine::Scene& scene, StagesAsset& stages, int startStage) {
     BuildSpawner(scene);
     BuildCamera(scene, paperSize);
     BuildLight(scene);
+    BuildPourRing(scene);
     BuildPlayScreen(scene, physics);
 }

@@ -12,7 +12,9 @@
 #include "game/interaction/ColorButtons.h"
 #include "game/interaction/GlueSign.h"
 #include "game/interaction/MainSceneManager.h"
+#include "game/interaction/MuteButton.h"
 #include "game/interaction/Notice.h"
+#include "game/interaction/ShapeGlyph.h"
 #include "game/interaction/ShowInfo.h"
 #include "game/interaction/StageButtons.h"
 #include "game/interaction/TouchArea.h"
@@ -37,6 +39,12 @@ constexpr float SWATCH = 92.0f; // colour buttons, canvas units: large enough fo
 constexpr float SWATCH_GAP = 26.0f;
 constexpr float BOARD_MARGIN = 0.3f; // the board reaches this far beyond the paper
 constexpr float ROW_Y = 16.0f;       // the colour row's bottom edge, below the board
+constexpr float MARK = 34.0f;        // the shape on each swatch
+constexpr float RING = SWATCH + 22.0f;
+constexpr float RING_WIDTH = 6.0f;
+// One shape a colour: a player who cannot tell the hues apart tells the buttons apart by these.
+constexpr GlyphShape MARKS[] = {GlyphShape::Dot, GlyphShape::Bar, GlyphShape::Ring,
+                                GlyphShape::Triangle};
 
 // The board point under the pointer: a ray from the main camera through the pointer, up to the
 // touch area's ray length, against the scene's colliders (the board's).
@@ -74,27 +82,64 @@ void AddLabel(engine::Scene& scene, engine::Button& button, const std::string& t
     label.SetColor(INK);
 }
 
-// The four swatches along the bottom, each with a ring that marks the selected one.
+ShapeGlyph& AddGlyph(engine::Scene& scene, const std::string& name, engine::UiRect& parent,
+                     const engine::RectPlacement& placement, GlyphShape shape, glm::vec4 color) {
+    engine::UiRect& rect = engine::CreateUiObject(scene, name, parent, placement);
+    ShapeGlyph& glyph = rect.GetSceneObject().AddComponent<ShapeGlyph>();
+    glyph.SetShape(shape);
+    glyph.SetColor(color);
+    return glyph;
+}
+
+// The selected swatch's marker: a dark ring around it and a pointer under it, so the choice shows
+// by shape and place, not by a colour alone.
+engine::SceneObject& BuildSelectionMarker(engine::Scene& scene, const std::string& name,
+                                          engine::UiRect& parent, glm::vec2 at) {
+    ShapeGlyph& ring = AddGlyph(scene, name + "Selected", parent,
+                                engine::RectPlacement::At({0.5f, 0.5f}, at, glm::vec2(RING)),
+                                GlyphShape::Ring, INK);
+    ring.SetThickness(RING_WIDTH / (RING * 0.5f));
+    AddGlyph(scene, name + "Pointer", ring.GetUiRect(),
+             engine::RectPlacement::At({0.5f, 0.0f}, {0.0f, -12.0f}, {22.0f, 14.0f}),
+             GlyphShape::Triangle, INK)
+        .RaycastTarget = false;
+    return ring.GetSceneObject();
+}
+
+// The four swatches along the bottom, each with its own mark, and the marker of the selected one.
 void BuildColourRow(engine::Scene& scene, engine::UiRect& parent) {
     ColorButtons& group = parent.GetSceneObject().AddComponent<ColorButtons>();
     const float step = SWATCH + SWATCH_GAP;
     for (int i = 0; i < 4; ++i) {
         const glm::vec2 at((static_cast<float>(i) - 1.5f) * step, 0.0f);
         const std::string name = "Color" + std::to_string(i);
-        engine::UiRect& ring = engine::CreateUiObject(
-            scene, name + "Selected", parent,
-            engine::RectPlacement::At({0.5f, 0.5f}, at, glm::vec2(SWATCH + 18.0f)));
-        velmora::RoundRect& ringShape = ring.GetSceneObject().AddComponent<velmora::RoundRect>();
-        ringShape.Round = (SWATCH + 18.0f) * 0.5f;
-        ringShape.SetColor(WHITE);
+        engine::SceneObject& marker = BuildSelectionMarker(scene, name, parent, at);
         engine::Button& swatch =
             MakeRoundButton(scene, name, parent,
                             engine::RectPlacement::At({0.5f, 0.5f}, at, glm::vec2(SWATCH)), WHITE);
+        ShapeGlyph& mark =
+            AddGlyph(scene, name + "Mark", swatch.GetTargetGraphic()->GetUiRect(),
+                     engine::RectPlacement::At({0.5f, 0.5f}, {}, glm::vec2(MARK)), MARKS[i], INK);
+        mark.RaycastTarget = false; // the swatch under it takes the press
         ColorButton& colour = swatch.GetSceneObject().AddComponent<ColorButton>();
-        colour.Select = ring.GetSceneObject();
+        colour.Select = marker;
         colour.Image = swatch.GetTargetGraphic();
+        colour.Mark = mark;
         group.Buttons.emplace_back(colour);
     }
+}
+
+// The sound's switch, under Done, shown while playing and at the stage's end alike.
+void BuildMuteButton(engine::Scene& scene, engine::UiRect& parent) {
+    engine::Button& button = MakeRoundButton(
+        scene, "Mute", parent, engine::RectPlacement::At({1.0f, 1.0f}, {-24.0f, -100.0f}, {64, 64}),
+        BUTTON_FACE);
+    ShapeGlyph& icon = AddGlyph(scene, "MuteIcon", button.GetTargetGraphic()->GetUiRect(),
+                                engine::RectPlacement::Fill(12.0f), GlyphShape::Speaker, INK);
+    icon.RaycastTarget = false;
+    MuteButton& mute = button.GetSceneObject().AddComponent<MuteButton>();
+    mute.Button = button;
+    mute.Icon = icon;
 }
 
 // A container that keeps its children clear of notches and system bars.
@@ -207,6 +252,7 @@ void BuildPlayScreen(engine::Scene& scene, engine::PhysicsScene& physics) {
     AddLabel(scene, share, "Share", 26.0f);
     velmora::SampleButtonShare& sharing =
         share.GetSceneObject().AddComponent<velmora::SampleButtonShare>();
+    BuildMuteButton(scene, safe);
     Notice& notice = BuildNotice(scene, safe);
     sharing.SavedOnDesktop = [notice = engine::Ref<Notice>(notice)](
                                  const velmora::Result<std::filesystem::path>& saved) {

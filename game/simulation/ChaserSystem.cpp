@@ -1,5 +1,6 @@
 #include "game/simulation/ChaserSystem.h"
 
+#include "engine/core/FrameDemand.h"
 #include "engine/ecs/ComponentLookup.h"
 #include "engine/transforms/Position.h"
 #include "game/simulation/ChaserData.h"
@@ -15,6 +16,7 @@ void ChaserSystem::OnCreate(engine::SystemContext& context) {
 }
 
 void ChaserSystem::OnUpdate(engine::SystemContext& context) {
+    engine::FrameDemand::RequestNextFrame(); // chasers close in on their targets
     const float deltaTime = context.DeltaTime();
     const float speed = SPEED;
     const engine::ComponentLookup<const engine::Position> positions =

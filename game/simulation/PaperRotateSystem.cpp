@@ -1,5 +1,6 @@
 #include "game/simulation/PaperRotateSystem.h"
 
+#include "engine/core/FrameDemand.h"
 #include "engine/transforms/Parent.h"
 #include "engine/transforms/Position.h"
 #include "engine/transforms/Rotation.h"
@@ -37,7 +38,11 @@ void PaperRotateSystem::OnUpdate(engine::SystemContext& context) {
     DataInstance& data = *SingletonComponent<DataInstance>::Instance();
     const float dt = context.DeltaTime();
     const float direction = data.End() ? 1.0f : -1.0f;
+    const float before = data.EndInterp;
     data.EndInterp = std::clamp(data.EndInterp + dt * direction, 0.0f, 1.0f);
+    if (data.EndInterp != before) {
+        engine::FrameDemand::RequestNextFrame(); // the paper and the camera are on their way
+    }
     Degree = END_DEGREES * data.EndInterp;
 
     // Undo the angle applied so far and apply the new one: after a stage change (EndInterp back

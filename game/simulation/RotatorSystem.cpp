@@ -1,5 +1,6 @@
 #include "game/simulation/RotatorSystem.h"
 
+#include "engine/core/FrameDemand.h"
 #include "engine/transforms/Rotation.h"
 #include "game/simulation/Rotator.h"
 
@@ -29,6 +30,7 @@ void RotatorSystem::OnCreate(engine::SystemContext& context) {
 }
 
 void RotatorSystem::OnUpdate(engine::SystemContext& context) {
+    engine::FrameDemand::RequestNextFrame(); // spinners never stop
     const RotatorJob job{context.DeltaTime()};
     context.SetDependency(_spinners.ScheduleParallel(
         [job](engine::Rotation& rotation, const Rotator& rotator) { job(rotation, rotator); },

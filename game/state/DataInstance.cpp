@@ -1,5 +1,6 @@
 #include "game/state/DataInstance.h"
 
+#include "engine/core/Assert.h"
 #include "velmora/core/Log.h"
 
 void DataInstance::OnNextStage() {
@@ -31,8 +32,8 @@ void DataInstance::OnUndo() {
 }
 
 void DataInstance::StartAtStage(int32_t index) {
-    VEL_ASSERT(index >= 0 && index < static_cast<int32_t>(Stages->Stages.size()),
-               "start stage in range");
+    engine::Expect(index >= 0 && index < static_cast<int32_t>(Stages->Stages.size()),
+                   "start stage in range");
     StageIndex = index;
     SetNeedInit(true);
 }

@@ -1,5 +1,6 @@
 #include "game/testscenes/Prototypes.h"
 
+#include "engine/core/FrameDemand.h"
 #include "engine/core/Time.h"
 #include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
@@ -12,6 +13,7 @@ void EmmitSuna2::OnUpdate() {
     if (!Template) {
         return;
     }
+    engine::FrameDemand::RequestNextFrame(); // it pours every frame
     const glm::vec3 origin = engine::RequireTransform(GetSceneObject()).GetPosition();
     for (int i = 0; i < 10; ++i) {
         engine::SceneObject& copy = Template(GetSceneObject().GetScene());
@@ -36,6 +38,7 @@ void Rotator2::OnUpdate() {
     if (!r) {
         return;
     }
+    engine::FrameDemand::RequestNextFrame();               // the paddle turns for ever
     const float angle = speed * engine::Time::DeltaTime(); // degrees
     const glm::quat current = engine::RequireTransform(r->GetSceneObject()).GetRotation();
     r->MoveRotation(current * glm::angleAxis(glm::radians(angle), glm::vec3(0, 0, 1)));

@@ -43,6 +43,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iostream>
 #include <map>
 #include <memory>
 #include <mutex>
@@ -368,8 +369,18 @@ public:
         });
         std::ostringstream out;
         std::ostringstream err;
-        const int code =
-            app::RunProgram(arguments, out, err, [this](int frame) { Observe(frame); });
+        app::RunObservers observers;
+        observers.AfterEachFrame = [this](int frame) {
+            Observe(frame);
+        };
+        observers.BeforeSleep = [this](int lastFrame) {
+            {
+                const std::lock_guard lock(_mutex);
+                _asleepAfter = lastFrame;
+            }
+            _changed.notify_all();
+        };
+        const int code = app::RunProgram(arguments, out, err, observers);
         {
             const std::lock_guard lock(_mutex);
             _ended = true;
@@ -386,6 +397,19 @@ public:
         std::unique_lock lock(_mutex);
         _changed.wait_for(lock, PATIENCE, [&] { return _ended || condition(_last); });
         return condition(_last);
+    }
+
+    // Waits until the game stops drawing to wait for input; the last frame it drew, if it did.
+    std::optional<int> WaitForSleep() {
+        std::unique_lock lock(_mutex);
+        _changed.wait_for(lock, PATIENCE, [&] { return _ended || _asleepAfter.has_value(); });
+        return _asleepAfter;
+    }
+
+    // The store after every frame so far.
+    std::vector<GameState> History() {
+        const std::lock_guard lock(_mutex);
+        return _history;
     }
 
     bool WaitFrames(int count) {
@@ -427,16 +451,23 @@ private:
         {
             const std::lock_guard lock(_mutex);
             _last = state;
+            _history.push_back(state);
+            _asleepAfter.reset();
         }
         _changed.notify_all();
     }
 
-    // The window is shown from the first frame on; until xdotool sees it, a frame at a time.
+    // The window is shown from the first frame on; xdotool is asked until it sees it (the game
+    // may already sleep, drawing nothing, by then).
     bool FindWindow() {
-        while (WaitFrames(1)) {
-            _window = FindGameWindow(_display, getpid());
-            if (!_window.empty()) {
-                return true;
+        const Clock::time_point deadline = Clock::now() + PATIENCE;
+        if (WaitFrames(1)) {
+            while (Clock::now() < deadline) {
+                _window = FindGameWindow(_display, getpid());
+                if (!_window.empty()) {
+                    return true;
+                }
+                std::this_thread::sleep_for(std::chrono::milliseconds(20));
             }
         }
         ADD_FAILURE() << "the game's window never showed";
@@ -448,6 +479,8 @@ private:
     std::mutex _mutex;
     std::condition_variable _changed;
     GameState _last;
+    std::vector<GameState> _history;
+    std::optional<int> _asleepAfter; // set while the game sleeps after that frame
     bool _ended = false;
 };
 
@@ -689,6 +722,173 @@ TEST_P(TapAfterNext, PicksTheColourAndStaysOnTheStage) {
 // Next's fade lasts 0.35 s: 21 frames at 1/60 s.
 INSTANTIATE_TEST_SUITE_P(FramesAfterNext, TapAfterNext, testing::Values(1, 6, 12, 18),
                          [](const auto& tested) { return fmt::format("{}Frames", tested.param); });
+
+// Frame times of a stretch of frames from the --timings file: from each frame's start to the
+// next one's (a sleep left out), as a player sees them.
+struct FrameTimes {
+    int Frames = 0;
+    double P50 = 0.0;
+    double P95 = 0.0;
+    double P99 = 0.0;
+    double Max = 0.0;
+};
+
+FrameTimes IntervalsOf(const std::string& csv, int fromFrame, int toFrame) {
+    std::istringstream lines(csv);
+    std::string line;
+    std::getline(lines, line);
+    const size_t column = static_cast<size_t>(std::count(
+        line.begin(), line.begin() + static_cast<std::ptrdiff_t>(line.find("interval_ms")), ','));
+    std::vector<double> intervals;
+    while (std::getline(lines, line)) {
+        std::vector<std::string> fields;
+        std::istringstream cells(line);
+        for (std::string cell; std::getline(cells, cell, ',');) {
+            fields.push_back(cell);
+        }
+        const int frame = std::stoi(fields[0]);
+        if (frame >= fromFrame && frame < toFrame && column < fields.size()) {
+            intervals.push_back(std::stod(fields[column]));
+        }
+    }
+    FrameTimes times;
+    times.Frames = static_cast<int>(intervals.size());
+    if (intervals.empty()) {
+        return times;
+    }
+    std::sort(intervals.begin(), intervals.end());
+    const auto rank = [&intervals](double share) {
+        const auto index =
+            static_cast<size_t>(std::ceil(share * static_cast<double>(intervals.size())));
+        return intervals[std::clamp<size_t>(index, 1, intervals.size()) - 1];
+    };
+    times.P50 = rank(0.50);
+    times.P95 = rank(0.95);
+    times.P99 = rank(0.99);
+    times.Max = intervals.back();
+    return times;
+}
+
+void Report(const std::string& what, const FrameTimes& times) {
+    const std::string line =
+        fmt::format("{}: {} frames, frame time p50 {:.1f} ms, p95 {:.1f} ms, p99 {:.1f} ms, max "
+                    "{:.1f} ms",
+                    what, times.Frames, times.P50, times.P95, times.P99, times.Max);
+    std::cout << line << std::endl;
+    testing::Test::RecordProperty(what, line);
+}
+
+// The glue off (so all the sand runs off in the turn), a second of back-and-forth strokes over the
+// paper, then End: the frames of the pour and of the turn, as the window paced them. Their times
+// are reported; a speed goal is the benchmarks' to measure, but paced frames never come faster
+// than the display shows them.
+TEST_F(PlayScreenWindowTest, FramesComeAtTheDisplaysPaceWhilePouringAndTurning) {
+    const PlayScreenPlan plan = PlanFromMainScene();
+    ASSERT_FALSE(HasFailure());
+    const std::string report = (Folder() / "report.json").string();
+    const std::string timings = (Folder() / "timings.csv").string();
+    int pourFrom = 0;
+    int pourTo = 0;
+    int endFrame = 0;
+    WindowedGame game(DisplayName());
+    const int code = game.Play(
+        GameArguments({"--report", report, "--timings", timings}), [&](WindowedGame& play) {
+            EXPECT_TRUE(play.Drive("mousemove --window WINDOW 5 5 key space"));
+            play.WaitFrames(2);
+            EXPECT_TRUE(play.Drive(fmt::format("mousemove --window WINDOW {} {} mousedown 1",
+                                               plan.DragFrom.x, plan.DragFrom.y)));
+            play.WaitFrames(1);
+            pourFrom = play.Last().Frame;
+            for (int i = 0; i < 60; ++i) {
+                const float t = static_cast<float>(i % 20) / 10.0f;
+                const glm::vec2 at = glm::mix(glm::vec2(plan.DragFrom), glm::vec2(plan.DragTo),
+                                              t <= 1.0f ? t : 2.0f - t);
+                EXPECT_TRUE(play.Drive(fmt::format("mousemove --window WINDOW {} {}",
+                                                   std::lround(at.x), std::lround(at.y))));
+                play.WaitFrames(1);
+            }
+            pourTo = play.Last().Frame;
+            EXPECT_TRUE(play.Drive("mouseup 1"));
+            play.WaitFrames(2);
+            EXPECT_TRUE(play.Tap(plan.End));
+            endFrame = play.Last().Frame;
+            EXPECT_TRUE(
+                play.WaitFor([](const GameState& state) { return state.EndInterp >= 1.0f; }));
+            EXPECT_TRUE(play.WaitForSleep()); // the loose sand has run off
+        });
+    ASSERT_EQ(code, 0) << game.Errors;
+    const auto summary = nlohmann::json::parse(*engine::ReadFileText(report));
+    ASSERT_TRUE(summary["window"].is_object());
+    const std::string pacing = summary["window"]["pacing"];
+    EXPECT_TRUE(pacing == "vsync" || pacing == "timer") << pacing;
+    const double periodMs = 1000.0 / summary["window"]["refresh_rate"].get<double>();
+    EXPECT_GT(summary["grains"]["made"].get<int>(), 100);
+
+    const std::string csv = *engine::ReadFileText(timings);
+    const FrameTimes pour = IntervalsOf(csv, pourFrom, pourTo);
+    const FrameTimes turn = IntervalsOf(csv, endFrame, summary["frames"].get<int>());
+    Report(fmt::format("pouring ({} paced)", pacing), pour);
+    Report(fmt::format("turning ({} paced)", pacing), turn);
+    ASSERT_GT(pour.Frames, 30);
+    ASSERT_GT(turn.Frames, 30);
+    EXPECT_GE(pour.P50, periodMs * 0.9);
+    EXPECT_GE(turn.P50, periodMs * 0.9);
+}
+
+// Once the paper has turned and the sand has run off, nothing moves: the game stops drawing and
+// waits, and the next input wakes it at once (the next frame it draws follows the one it slept
+// after); then it falls asleep again.
+TEST_F(PlayScreenWindowTest, SleepsOnceNothingMovesAndWakesAtOnceOnInput) {
+    const PlayScreenPlan plan = PlanFromMainScene();
+    ASSERT_FALSE(HasFailure());
+    const std::string report = (Folder() / "report.json").string();
+    WindowedGame game(DisplayName());
+    const int code = game.Play(GameArguments({"--report", report}), [&](WindowedGame& play) {
+        EXPECT_TRUE(play.Tap(plan.End));
+        const std::optional<int> asleep = play.WaitForSleep();
+        ASSERT_TRUE(asleep);
+        const GameState before = play.Last();
+        EXPECT_EQ(before.Frame, *asleep);
+        EXPECT_EQ(before.EndInterp, 1.0f) << "it slept with the paper still turning";
+        const Clock::time_point pressed = Clock::now();
+        ASSERT_TRUE(play.Drive("mousemove --window WINDOW 5 5 key a"));
+        const Clock::time_point sent = Clock::now();
+        ASSERT_TRUE(play.WaitFor([&](const GameState& state) { return state.Frame > *asleep; }));
+        // From the moment xdotool was started: its own start-up is in it.
+        const double wokeMs =
+            std::chrono::duration<double, std::milli>(Clock::now() - pressed).count();
+        std::cout << fmt::format("drawn {:.1f} ms after the key was sent (xdotool took {:.1f} ms)",
+                                 wokeMs,
+                                 std::chrono::duration<double, std::milli>(sent - pressed).count())
+                  << std::endl;
+        EXPECT_EQ(play.History()[static_cast<size_t>(*asleep) + 1].Frame, *asleep + 1);
+        EXPECT_LT(wokeMs, 500.0); // a failsafe: a sleep that looks for input now and then is late
+        EXPECT_TRUE(play.WaitForSleep());
+    });
+    ASSERT_EQ(code, 0) << game.Errors;
+    const auto summary = nlohmann::json::parse(*engine::ReadFileText(report));
+    EXPECT_GE(summary["window"]["sleeps"].get<int>(), 2);
+    EXPECT_GT(summary["window"]["slept_seconds"].get<double>(), 0.0);
+}
+
+// --frames in a window counts the frames slept through at the display's rate: a run asked for a
+// second and a half of frames ends by itself about then, though it drew only a few of them.
+TEST_F(PlayScreenWindowTest, EndsAfterItsFramesThoughItSleptThroughMost) {
+    const std::string report = (Folder() / "report.json").string();
+    std::vector<std::string> arguments = GameArguments({"--report", report});
+    const auto frames = std::find(arguments.begin(), arguments.end(), "--frames");
+    ASSERT_NE(frames, arguments.end());
+    *(frames + 1) = "90";
+    GameProcess game(DisplayName(), Folder(), arguments);
+    ASSERT_TRUE(game.Started());
+    const std::optional<int> code = game.WaitForExit(std::chrono::seconds(30));
+    ASSERT_TRUE(code) << "the game did not end by itself:\n" << game.Log();
+    EXPECT_EQ(*code, 0) << game.Log();
+    const auto summary = nlohmann::json::parse(*engine::ReadFileText(report));
+    EXPECT_LT(summary["frames"].get<int>(), 90);
+    EXPECT_GE(summary["window"]["sleeps"].get<int>(), 1);
+    EXPECT_GT(summary["window"]["slept_seconds"].get<double>(), 0.5);
+}
 
 // The player quits the game, as its own process: by Escape or by the window's close button, the
 // game ends by itself, its outputs written and its preferences saved.

@@ -120,6 +120,14 @@ TEST(Program, ExitCodesAndTheirMessages) {
          {headless, "--frames", "1", "--screenshot", (folder / "no/s.png").string()},
          app::EXIT_DATA,
          "sandpaper: --screenshot: cannot open"},
+        {"UnwritableAudio",
+         {headless, "--frames", "1", "--audio", (folder / "no/s.wav").string()},
+         app::EXIT_DATA,
+         "sandpaper: --audio: cannot open"},
+        {"EmptyAudio",
+         {headless, "--audio", ""},
+         app::EXIT_USAGE,
+         "sandpaper: --audio: the value is empty"},
     };
     for (const ExitCase& c : cases) {
         SCOPED_TRACE(c.Name);
@@ -242,13 +250,23 @@ TEST(Program, HeadlessRunWritesReportTimingsAndGrains) {
     for (const char* field : {"made", "alive", "stuck", "destroyed"}) {
         EXPECT_TRUE(report["grains"][field].is_number_integer()) << field;
     }
-    for (const char* phase : {"input", "simulation", "render", "end_frame", "frame"}) {
+    for (const char* phase :
+         {"input", "simulation", "render", "end_frame", "frame", "wait", "present", "interval"}) {
         const auto& timing = report["timings_ms"][phase];
-        EXPECT_LE(timing["p50"].get<double>(), timing["max"].get<double>()) << phase;
+        EXPECT_LE(timing["p50"].get<double>(), timing["p95"].get<double>()) << phase;
+        EXPECT_LE(timing["p95"].get<double>(), timing["p99"].get<double>()) << phase;
+        EXPECT_LE(timing["p99"].get<double>(), timing["max"].get<double>()) << phase;
     }
+    // Headless, nothing waits for a turn or shows a frame, and frames follow each other at once.
+    EXPECT_EQ(report["timings_ms"]["present"]["max"], 0.0);
+    EXPECT_GE(report["timings_ms"]["interval"]["mean"].get<double>(),
+              report["timings_ms"]["frame"]["mean"].get<double>());
+    EXPECT_TRUE(report["window"].is_null());
+    EXPECT_TRUE(report["sound"]["device"].is_null());
 
     const std::string timings = *engine::ReadFileText(folder / "t.csv");
     EXPECT_TRUE(timings.starts_with("frame,alive,stuck,awake,input_ms,"));
+    EXPECT_NE(timings.find(",frame_ms,wait_ms,present_ms,interval_ms\n"), std::string::npos);
     EXPECT_EQ(std::count(timings.begin(), timings.end(), '\n'), 121);
     EXPECT_EQ(*engine::ReadFileText(folder / "g.csv"),
               "entity,stuck,color_index,world_x,world_y,world_z,local_x,local_y,local_z,world_qw,"
@@ -310,6 +328,12 @@ TEST(Program, OutputsThatWouldDestroyAFileAreRefused) {
                                              (f / "fonts/DejaVuSans-Bold.ttf").string()};
          },
          "--timings: '{dir}/fonts/DejaVuSans-Bold.ttf' is the font file, which this run reads"},
+        {"AudioIsTheReport",
+         [](const TestFolder& f) {
+             return std::vector<std::string>{"--report", (f / "out").string(), "--audio",
+                                             (f / "out").string()};
+         },
+         "--audio: '{dir}/out' is also the --report file"},
     };
     for (const Clash& c : cases) {
         SCOPED_TRACE(c.Name);

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/core/Assert.h"
 #include "velmora/core/IHasID.h"
 #include "velmora/core/Log.h"
 #include "velmora/core/Result.h"
@@ -81,7 +82,7 @@ public:
             std::vector<T> ids;
             ids.reserve(list.size());
             for (H* const element : list) {
-                VEL_ASSERT(element != nullptr, "ToIDList: the list holds a null element");
+                engine::Expect(element != nullptr, "ToIDList: the list holds a null element");
                 if (element != nullptr) {
                     ids.push_back(element->ID());
                 }

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "engine/core/Assert.h"
 #include "engine/core/Log.h"
 
 /// Logging for the library and the game: VEL_LOG_INFO("Share", "saved {}", path).
@@ -8,6 +7,3 @@
 #define VEL_LOG_INFO(category, ...) ::engine::LogInfo(category, __VA_ARGS__)
 #define VEL_LOG_WARN(category, ...) ::engine::LogWarning(category, __VA_ARGS__)
 #define VEL_LOG_ERROR(category, ...) ::engine::LogError(category, __VA_ARGS__)
-
-/// A programmer's invariant, checked in debug and dev builds: VEL_ASSERT(i < n, "index in range").
-#define VEL_ASSERT(condition, message) ::engine::Expect(static_cast<bool>(condition), message)

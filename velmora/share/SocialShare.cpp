@@ -2,6 +2,7 @@
 
 #include "engine/android/JavaClass.h"
 #include "engine/android/PlayerHost.h"
+#include "engine/core/Assert.h"
 #include "engine/core/Paths.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
@@ -147,7 +148,7 @@ Result<void> SocialShare::_Share(const CallbackShare& callbackShare,
     // Android reports no outcome and has no use for the control's area.
     (void)callbackShare;
     (void)rect;
-    VEL_ASSERT(callbackComplete != nullptr, "SocialShare::Share needs a completion callback");
+    engine::Expect(callbackComplete != nullptr, "SocialShare::Share needs a completion callback");
     if (Result<void> watching = CreateResumeWatcher(std::move(callbackComplete)); !watching) {
         return watching;
     }

@@ -1,19 +1,11 @@
 #pragma once
 
 #include "engine/scene/Component.h"
-#include "engine/scene/Object.h"
-#include "engine/ui/FloatRect.h"
-
-#include <glm/vec2.hpp>
+#include "velmora/ui/SafeAreaRules.h"
 
 #include <cstdint>
 #include <utility>
 #include <vector>
-
-namespace engine {
-class Canvas;
-class UiRect;
-} // namespace engine
 
 namespace velmora {
 
@@ -36,25 +28,9 @@ public:
         Top = 7,
     };
 
-    enum class Operate : int32_t {
-        Add = 0,
-        Sub = 1,
-    };
-
-    /// The inset a rule reads.
-    enum class Area : int32_t {
-        Left = 0,
-        Right = 1,
-        Bottom = 2,
-        Top = 3,
-    };
-
-    struct Element {
-        SafeAreaAdd::Position Position = SafeAreaAdd::Position::X;
-        SafeAreaAdd::Operate Operate = SafeAreaAdd::Operate::Add;
-        SafeAreaAdd::Area Area = SafeAreaAdd::Area::Left;
-        float PrevValue = 0.0f; // what the rule last applied, canvas units
-    };
+    using Operate = SafeAreaOperate;
+    using Area = SafeAreaSide;
+    using Element = SafeAreaRule<Position, float>;
 
     SafeAreaAdd() = default;
 
@@ -63,21 +39,9 @@ public:
         : Elements(std::move(elements)) {}
 
     std::vector<Element> Elements; // applied in order
-    engine::FloatRect PrevSafeArea;
-    glm::ivec2 PrevScreenSize{0, 0};
-    glm::vec2 PrevCanvasSize{0.0f};
 
     /// Applies the rules if the screen, the safe area or the canvas size changed since last time.
     void ApplySafeArea();
-
-    /// The object's own UI rect (looked up once).
-    engine::UiRect* UiRect();
-
-    /// The root canvas above the object.
-    engine::Canvas* Canvas();
-
-    /// The root canvas's UI rect (looked up once).
-    engine::UiRect* CanvasUiRect();
 
 protected:
     void OnCreate() override { ApplySafeArea(); }
@@ -85,9 +49,7 @@ protected:
     void OnUpdate() override { ApplySafeArea(); }
 
 private:
-    engine::Ref<engine::UiRect> _UiRect;
-    engine::Ref<engine::Canvas> _Canvas;
-    engine::Ref<engine::UiRect> _CanvasUiRect;
+    SafeAreaWatch _watch;
     bool _reportedMissingCanvas = false;
 };
 

@@ -1,15 +1,9 @@
 #include "velmora/ui/SafeAreaAddPadding.h"
 
-#include "engine/input/Input.h"
-#include "engine/ui/Canvas.h"
+#include "engine/scene/SceneObject.h"
 #include "engine/ui/LayoutGroup.h"
-#include "engine/ui/UiRect.h"
 #include "velmora/core/ComponentExtension.h"
 #include "velmora/core/Log.h"
-#include "velmora/core/VectorExtensions.h"
-#include "velmora/ui/SafeAreaInsets.h"
-#include "velmora/ui/ScreenUtil.h"
-#include "velmora/ui/UiRectExtension.h"
 
 namespace velmora {
 
@@ -30,36 +24,12 @@ int* PaddingSide(engine::UiPadding& padding, SafeAreaAddPadding::Position positi
     return nullptr;
 }
 
-// Halves go to the even neighbour (20.5 to 20, 21.5 to 22); out-of-range values saturate.
-int32_t RoundHalfToEven(float value) {
-    return Vector2Extension::ToIntVector2({value, 0.0f}).x;
-}
-
 } // namespace
 
-engine::LayoutGroup* SafeAreaAddPadding::LayoutGroup() {
-    return ComponentExtension::GetComponentInstance(*this, _LayoutGroup).Get();
-}
-
-engine::UiRect* SafeAreaAddPadding::UiRect() {
-    return ComponentExtension::GetComponentInstance(*this, _UiRect).Get();
-}
-
-engine::Canvas* SafeAreaAddPadding::Canvas() {
-    engine::UiRect* rect = UiRect();
-    return rect != nullptr ? UiRectExtension::GetRootCanvas(*rect, _Canvas).Get() : nullptr;
-}
-
-engine::UiRect* SafeAreaAddPadding::CanvasUiRect() {
-    engine::Canvas* canvas = Canvas();
-    return canvas != nullptr
-               ? ComponentExtension::GetComponentInstance(*canvas, _CanvasUiRect).Get()
-               : nullptr;
-}
-
 void SafeAreaAddPadding::ApplySafeArea() {
-    engine::UiRect* canvasRect = CanvasUiRect();
-    engine::LayoutGroup* group = LayoutGroup();
+    engine::UiRect* canvasRect = _watch.FindCanvasRect(*this);
+    engine::LayoutGroup* group =
+        ComponentExtension::GetComponentInstance(*this, _layoutGroup).Get();
     if (canvasRect == nullptr || group == nullptr) {
         // Scene content is wrong; say so once rather than stop the frame.
         if (!_reportedMissingParts) {
@@ -71,31 +41,13 @@ void SafeAreaAddPadding::ApplySafeArea() {
         }
         return;
     }
-    const glm::vec2 canvasSize = canvasRect->SizeDelta;
-    const engine::FloatRect safeArea = ScreenUtil::SafeArea();
-    const glm::ivec2 screen = engine::Screen::GetSize();
-    if (PrevScreenSize == screen && PrevSafeArea == safeArea && PrevCanvasSize == canvasSize) {
-        return;
-    }
-    if (screen.x <= 0 || screen.y <= 0) {
-        return; // no screen to measure against (the scale would be infinite)
-    }
-    PrevScreenSize = screen;
-    PrevSafeArea = safeArea;
-    PrevCanvasSize = canvasSize;
-    const glm::vec2 unitsPerPixel = canvasSize / glm::vec2(screen);
-    engine::UiPadding& padding = group->Padding;
-    for (Element& element : Elements) {
-        int* side = PaddingSide(padding, element.Position);
-        if (side == nullptr) {
-            continue;
-        }
-        *side -= element.PrevValue;
-        const float inset =
-            SafeAreaInsetInCanvasUnits(static_cast<int>(element.Area), unitsPerPixel);
-        const int32_t amount = RoundHalfToEven(element.Operate == Operate::Add ? inset : -inset);
-        *side += amount;
-        element.PrevValue = amount;
+    if (const auto unitsPerPixel = _watch.TakeChange(*canvasRect)) {
+        SafeAreaWatch::Reapply(Elements, *unitsPerPixel,
+                               [&padding = group->Padding](const Element& rule, int32_t amount) {
+                                   if (int* side = PaddingSide(padding, rule.Position)) {
+                                       *side += amount;
+                                   }
+                               });
     }
 }
 

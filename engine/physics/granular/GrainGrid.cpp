@@ -45,11 +45,12 @@ void GrainGrid::Clear() {
 }
 
 void GrainGrid::Build(std::span<const glm::vec3> points, float reach) {
-    _inverseCell = 1.0f / reach;
-    // About two buckets a point keeps unrelated cells apart without a table far larger than the
-    // points themselves.
+    _halfCell = reach;
+    _inverseCell = 0.5f / reach;
+    // A bucket a point keeps unrelated cells apart (a cell holds several points) without a table
+    // far larger than the points themselves.
     uint32_t size = 64;
-    while (size < 2 * points.size()) {
+    while (size < points.size()) {
         size *= 2;
     }
     _mask = size - 1;

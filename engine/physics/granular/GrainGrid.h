@@ -11,7 +11,10 @@ namespace engine::granular {
 
 /// A uniform grid of points hashed into a table and sorted into buckets by a counting sort: the
 /// points of one bucket lie together, in the order they were given, so every query visits them in
-/// the same order whatever thread asks. Cells are as wide as the longest distance a query looks.
+/// the same order whatever thread asks. Cells are twice as wide as the longest distance a query
+/// looks, so that the 2 x 2 x 2 cells on the side of a query's point hold all it can reach: eight
+/// lookups in the table instead of twenty-seven, each a likely cache miss, for a few more points
+/// to look at, which lie together in memory.
 ///
 /// Threading contract: Build from one thread (it runs part of its work on the job system's threads,
 /// in an order that does not depend on them); queries from any number of threads once it is built.
@@ -27,8 +30,7 @@ public:
     bool IsEmpty() const { return _entries.empty(); }
 
     /// Calls visit(index, point) for every point within reach of p, and some beyond, in a fixed
-    /// order: the 3 x 3 x 3 cells around p's by z, y, x, then points in the order Build was given
-    /// them.
+    /// order: the cells by z, y, x, then points in the order Build was given them.
     template <class Visit>
     void ForEachNear(glm::vec3 p, Visit&& visit) const {
         // Far from every point (a grain high above a heap), no lookup in the table is needed.
@@ -36,18 +38,19 @@ public:
             || glm::any(glm::greaterThan(p, _high))) {
             return;
         }
-        const glm::ivec3 centre = CellOf(p);
-        uint32_t hx[3];
-        uint32_t hy[3];
-        uint32_t hz[3];
-        for (int d = 0; d < 3; ++d) {
-            hx[d] = static_cast<uint32_t>(centre.x + d - 1) * PRIME_X;
-            hy[d] = static_cast<uint32_t>(centre.y + d - 1) * PRIME_Y;
-            hz[d] = static_cast<uint32_t>(centre.z + d - 1) * PRIME_Z;
+        // Cells are twice the reach: the 2 x 2 x 2 on p's side of its cell hold all in reach.
+        const glm::ivec3 low = CellOf(p - glm::vec3(_halfCell));
+        uint32_t hx[2];
+        uint32_t hy[2];
+        uint32_t hz[2];
+        for (int d = 0; d < 2; ++d) {
+            hx[d] = static_cast<uint32_t>(low.x + d) * PRIME_X;
+            hy[d] = static_cast<uint32_t>(low.y + d) * PRIME_Y;
+            hz[d] = static_cast<uint32_t>(low.z + d) * PRIME_Z;
         }
-        for (int dz = 0; dz < 3; ++dz) {
-            for (int dy = 0; dy < 3; ++dy) {
-                for (int dx = 0; dx < 3; ++dx) {
+        for (int dz = 0; dz < 2; ++dz) {
+            for (int dy = 0; dy < 2; ++dy) {
+                for (int dx = 0; dx < 2; ++dx) {
                     const uint32_t bucket = (hx[dx] ^ hy[dy] ^ hz[dz]) & _mask;
                     const uint32_t end = _start[bucket + 1];
                     uint32_t e = _start[bucket];
@@ -55,7 +58,7 @@ public:
                         continue;
                     }
                     // Another cell may share the bucket: its points are another query's.
-                    const uint64_t key = KeyOf(centre + glm::ivec3(dx - 1, dy - 1, dz - 1));
+                    const uint64_t key = KeyOf(low + glm::ivec3(dx, dy, dz));
                     for (; e < end; ++e) {
                         if (_keys[e] == key) {
                             visit(_entries[e], _points[e]);
@@ -82,7 +85,8 @@ private:
     }
 
     float _inverseCell = 1.0f;
-    glm::vec3 _low{0.0f}; // the points' bounds, widened by the reach
+    float _halfCell = 0.5f; // units: the reach the grid was built for
+    glm::vec3 _low{0.0f};   // the points' bounds, widened by the reach
     glm::vec3 _high{0.0f};
     uint32_t _mask = 0;
     std::vector<uint32_t> _start;   // bucket b holds entries [_start[b], _start[b + 1])

@@ -237,15 +237,14 @@ Result<void> GrainSolver::RestoreState(std::span<const uint8_t> bytes) {
     in.GetVector(s.Faulted);
     in.Get(s.Activity);
     const size_t asleep = s.Asleep.Slot.size();
-    const bool sound = in.IsGood() && in.IsAtEnd() && SameSizes(s.Awake)
-                       && s.Epochs.size() == s.Slots.size() && s.Asleep.Position.size() == asleep
-                       && s.Asleep.Rotation.size() == asleep && s.Asleep.Radius.size() == asleep
-                       && s.Asleep.Friction.size() == asleep
-                       && s.AsleepGridCount + s.RecentCount <= asleep
-                       && s.Kept.size() <= s.Collisions.size()
-                       && s.KeptForTriggers.size() == s.KeptTriggers.size()
-                       && s.PendingKept.size() == s.PendingKeptEvents.size()
-                       && s.PendingKept.size() == s.PendingKeptTriggers.size();
+    const bool sound =
+        in.IsGood() && in.IsAtEnd() && SameSizes(s.Awake) && s.Epochs.size() == s.Slots.size()
+        && s.Asleep.Position.size() == asleep && s.Asleep.Rotation.size() == asleep
+        && s.Asleep.Radius.size() == asleep && s.Asleep.Friction.size() == asleep
+        && s.AsleepGridCount + s.RecentCount <= asleep && s.Kept.size() <= s.Collisions.size()
+        && s.KeptForTriggers.size() == s.KeptTriggers.size()
+        && s.PendingKept.size() == s.PendingKeptEvents.size()
+        && s.PendingKept.size() == s.PendingKeptTriggers.size();
     if (!sound) {
         return Error("grain state: cut short or inconsistent ({} bytes)", bytes.size());
     }
@@ -255,8 +254,8 @@ Result<void> GrainSolver::RestoreState(std::span<const uint8_t> bytes) {
     if (!s.AsleepGridDirty) {
         s.AsleepGrid.Build(std::span(s.Asleep.Position).first(s.AsleepGridCount), reach);
         if (s.RecentCount > 0) {
-            s.RecentGrid.Build(std::span(s.Asleep.Position).subspan(s.AsleepGridCount, s.RecentCount),
-                               reach);
+            s.RecentGrid.Build(
+                std::span(s.Asleep.Position).subspan(s.AsleepGridCount, s.RecentCount), reach);
         }
     }
     for (StuckGroup& group : s.Groups) {

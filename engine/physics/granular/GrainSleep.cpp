@@ -19,7 +19,7 @@ constexpr int GRAINS_PER_JOB = 256;
 // Slack around what moved or went, so that grains resting on it are found.
 constexpr float WAKE_SLACK = 0.01f;
 // A grain pressed deeper than this share of its radius into what it touches is not settled.
-constexpr float SINK_SHARE = 0.1f;
+constexpr float SINK_SHARE = 0.2f;
 // The least cosine between a support's normal and up: a grain on a steeper face is not held up.
 constexpr float MIN_SUPPORT = 0.5f;
 // How near a grain must be to what holds it up to count as resting on it, as a share of its radius.

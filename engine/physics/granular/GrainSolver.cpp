@@ -219,7 +219,7 @@ void GrainSolver::State::SortAwakeByPlace() {
     }
     // Grains near each other go near each other in the lists, so that a grain's neighbours are
     // in the cache lines it already has: the order of cells along a Morton curve, ties kept.
-    const float inverse = 1.0f / CellSize();
+    const float inverse = 0.5f / CellSize();
     glm::ivec3 low(std::numeric_limits<int32_t>::max());
     std::vector<glm::ivec3>& cells = SortCells;
     cells.resize(count);

@@ -1,5 +1,6 @@
 #include "engine/ecs/Selection.h"
 
+#include "engine/core/Assert.h"
 #include "engine/ecs/EntityMarks.h"
 #include "engine/ecs/World.h"
 #include "engine/jobs/JobSystem.h"
@@ -19,11 +20,7 @@ using engine::JobSystem;
 using engine::World;
 using namespace ecs_test;
 
-#if defined(VEL_ASSERTS_ENABLED)
-constexpr bool ASSERTS_ENABLED = true;
-#else
-constexpr bool ASSERTS_ENABLED = false;
-#endif
+using engine::ASSERTS_ENABLED;
 
 std::vector<int> HealthValues(World& world, const engine::Selection& selection) {
     (void)world;

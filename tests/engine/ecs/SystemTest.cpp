@@ -1,5 +1,6 @@
 #include "engine/ecs/System.h"
 
+#include "engine/core/Assert.h"
 #include "engine/ecs/CommandBufferSystem.h"
 #include "engine/ecs/SystemGroup.h"
 #include "engine/ecs/World.h"
@@ -21,11 +22,7 @@ using engine::SystemContext;
 using engine::World;
 using namespace ecs_test;
 
-#if defined(VEL_ASSERTS_ENABLED)
-constexpr bool ASSERTS_ENABLED = true;
-#else
-constexpr bool ASSERTS_ENABLED = false;
-#endif
+using engine::ASSERTS_ENABLED;
 
 // Systems append their name here when they update.
 using Journal = std::vector<std::string>;

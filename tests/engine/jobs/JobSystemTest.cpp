@@ -1,5 +1,7 @@
 #include "engine/jobs/JobSystem.h"
 
+#include "engine/core/Assert.h"
+
 #include <gtest/gtest.h>
 
 #include <atomic>
@@ -13,11 +15,7 @@ namespace {
 using engine::JobHandle;
 using engine::JobSystem;
 
-#if defined(VEL_ASSERTS_ENABLED)
-constexpr bool ASSERTS_ENABLED = true;
-#else
-constexpr bool ASSERTS_ENABLED = false;
-#endif
+using engine::ASSERTS_ENABLED;
 
 // Runs each test with a given number of job threads and puts the default back afterwards.
 class JobSystemWithThreads : public testing::TestWithParam<int> {

@@ -60,7 +60,8 @@ public:
             desc.Mass = grain.Mass;
             desc.Damping = grain.Damping;
             desc.Motion = engine::BodyMotion::Dynamic;
-            desc.Pose = {{-0.4f + 0.21f * static_cast<float>(i), 0.8f, 0.03f * static_cast<float>(frame % 7)}};
+            desc.Pose = {{-0.4f + 0.21f * static_cast<float>(i), 0.8f,
+                          0.03f * static_cast<float>(frame % 7)}};
             (void)_physics->CreateBody(desc).Value();
         }
         _physics->Step(DT);
@@ -89,7 +90,8 @@ struct StepRecord {
 StepRecord Record(const PhysicsWorld& physics) {
     const auto events = physics.GetCollisionEvents();
     const auto moved = physics.GetMovedBodies();
-    return {physics.GetGrainSolver().HashState(), {events.begin(), events.end()},
+    return {physics.GetGrainSolver().HashState(),
+            {events.begin(), events.end()},
             {moved.begin(), moved.end()}};
 }
 
@@ -99,7 +101,8 @@ bool SameBytes(const StepRecord& a, const StepRecord& b) {
            && std::memcmp(a.Events.data(), b.Events.data(),
                           a.Events.size() * sizeof(engine::CollisionEvent))
                   == 0
-           && std::memcmp(a.Moved.data(), b.Moved.data(), a.Moved.size() * sizeof(engine::MovedBody))
+           && std::memcmp(a.Moved.data(), b.Moved.data(),
+                          a.Moved.size() * sizeof(engine::MovedBody))
                   == 0;
 }
 
@@ -146,11 +149,13 @@ TEST(PhysicsState, BytesThatAreNotAWholeSavedStateAreRefusedAndChangeNothing) {
     std::vector<uint8_t> saved;
     world.SaveState(saved);
     const uint64_t hash = world.GetGrainSolver().HashState();
+
     struct Bad {
         const char* Name;
         std::vector<uint8_t> Bytes;
         const char* Message;
     };
+
     std::vector<uint8_t> future = saved;
     future[4] = 99;
     std::vector<uint8_t> longer = saved;

@@ -241,3 +241,19 @@ TEST_F(BoxDrawingTest, ALongBatchKeepsItsFarFirstOrderAndEveryBox) {
         }
     }
 }
+
+// The warm-up draws its own things into the screen target and takes them away again: the next
+// frame is the scene's alone, pixel for pixel and draw for draw.
+TEST_F(BoxDrawingTest, WarmUpLeavesTheNextFrameAsItWouldHaveBeen) {
+    AddBoxes(std::make_shared<engine::Material>(glm::vec4(1.0f)),
+             {glm::translate(glm::mat4(1.0f), glm::vec3(-1.0f, 0.0f, 0.5f)),
+              glm::translate(glm::mat4(1.0f), glm::vec3(1.5f, 0.0f, -0.5f))});
+    Renderer->RenderFrame();
+    const engine::Image before = Renderer->CaptureScreen();
+    const engine::FrameStats drawnBefore = Renderer->GetLastFrameStats();
+    Renderer->WarmUp();
+    Renderer->RenderFrame();
+    EXPECT_EQ(Renderer->CaptureScreen().Pixels, before.Pixels);
+    EXPECT_EQ(Renderer->GetLastFrameStats().DrawCalls, drawnBefore.DrawCalls);
+    EXPECT_EQ(Renderer->GetLastFrameStats().Instances, drawnBefore.Instances);
+}

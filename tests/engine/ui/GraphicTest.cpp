@@ -1,5 +1,6 @@
 #include "engine/ui/Graphic.h"
 
+#include "engine/core/FrameDemand.h"
 #include "engine/ui/UiImage.h"
 
 #include <gtest/gtest.h>
@@ -119,6 +120,19 @@ TEST_P(GraphicCrossFade, TintMovesLinearlyInFrameTime) {
 
 INSTANTIATE_TEST_SUITE_P(Table, GraphicCrossFade, testing::ValuesIn(FADE_CASES),
                          [](const auto& tested) { return std::string(tested.param.Name); });
+
+// A window sleeps when nothing asks for a frame: a fade asks for each frame it still has to move.
+TEST_F(GraphicTest, FadeAsksForFramesUntilItEnds) {
+    auto& image = _rect.GetSceneObject().AddComponent<engine::UiImage>();
+    RunFrame(0.02f);
+    engine::FrameDemand::Take();
+    image.CrossFadeColor(FADE_TARGET, 0.125f, true);
+    for (int frame = 0; frame < 8; ++frame) {
+        SCOPED_TRACE(frame);
+        RunFrame(0.03125f);
+        EXPECT_EQ(engine::FrameDemand::Take(), frame < 3); // the fourth frame ends it
+    }
+}
 
 TEST(ToColor32, RoundsClampsAndTurnsNanToZero) {
     const float nan = std::numeric_limits<float>::quiet_NaN();

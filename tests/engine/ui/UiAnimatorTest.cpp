@@ -1,5 +1,6 @@
 #include "engine/ui/UiAnimator.h"
 
+#include "engine/core/FrameDemand.h"
 #include "engine/core/Log.h"
 #include "engine/ui/CanvasUpdate.h"
 #include "engine/ui/UiGroup.h"
@@ -56,6 +57,18 @@ TEST_F(UiAnimatorTest, ChangeBlendsToTheClipOverItsDuration) {
     EXPECT_EQ(_group.Alpha, 0.0f);
     EXPECT_FALSE(_animator.IsBlending());
     EXPECT_EQ(_animator.GetCurrentClipName(), "Hidden");
+}
+
+// A window sleeps when nothing asks for a frame: a blend asks for each frame it still has to move.
+TEST_F(UiAnimatorTest, BlendAsksForFramesUntilItEnds) {
+    Configure(engine::UiEase::Linear);
+    engine::FrameDemand::Take();
+    _animator.SetBool("Show", false);
+    for (int frame = 0; frame < 10; ++frame) {
+        SCOPED_TRACE(frame);
+        Frames(1);
+        EXPECT_EQ(engine::FrameDemand::Take(), frame < 7); // the eighth frame ends it
+    }
 }
 
 TEST_F(UiAnimatorTest, EaseInOutStartsGently) {

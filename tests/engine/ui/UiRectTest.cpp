@@ -198,7 +198,7 @@ TEST_F(UiRectHierarchy, DestroyingAChildLeavesTheParentsListClean) {
     EXPECT_TRUE(parent.GetChildren().empty());
 }
 
-#if defined(VEL_ASSERTS_ENABLED)
+#if defined(SANDPAPER_ASSERTS)
 using UiRectHierarchyDeathTest = uitest::UiSceneTest;
 
 TEST_F(UiRectHierarchyDeathTest, RefusesToBecomeItsOwnDescendant) {

@@ -1,5 +1,6 @@
 #include "game/simulation/PaperRotateSystem.h"
 
+#include "engine/core/FrameDemand.h"
 #include "engine/transforms/Parent.h"
 #include "engine/transforms/Position.h"
 #include "engine/transforms/Rotation.h"
@@ -38,6 +39,21 @@ TEST_F(PaperRotateSystemTest, EndTipsThePaperAboutTheWorldXAxisOverOneSecond) {
     EXPECT_NEAR(At(paper).z, 0.0f, 1e-5f);
     const glm::vec3 normal = World.Get<const engine::Rotation>(paper).Value * glm::vec3(0, 1, 0);
     EXPECT_NEAR(normal.z, -1.0f, 1e-5f);
+}
+
+// A window sleeps when nothing asks for a frame: the turn asks while it is on its way, and a paper
+// at rest at either end asks for nothing.
+TEST_F(PaperRotateSystemTest, AsksForFramesOnlyWhileItTurns) {
+    MakePaper({0.0f, 0.0f, 2.0f});
+    Step(0.1f);
+    EXPECT_FALSE(engine::FrameDemand::Take()); // upright, and staying so
+    Store().OnToggleEnd();
+    Step(0.5f);
+    EXPECT_TRUE(engine::FrameDemand::Take());
+    Step(0.5f);
+    EXPECT_TRUE(engine::FrameDemand::Take()); // arrived in this frame
+    Step(0.5f);
+    EXPECT_FALSE(engine::FrameDemand::Take());
 }
 
 TEST_F(PaperRotateSystemTest, NextStageSnapsBackInOneFrame) {

@@ -199,7 +199,7 @@ TEST(HasIDExtensionToIHasIDList, HoldsTheSameElementsInOrderOnce) {
     EXPECT_EQ(field->size(), 2u);
 }
 
-#if defined(VEL_ASSERTS_ENABLED)
+#if defined(SANDPAPER_ASSERTS)
 TEST(HasIDExtensionDeathTest, ToIDListRefusesANullElement) {
     Item one(1);
     const std::vector<Item*> items{&one, nullptr};

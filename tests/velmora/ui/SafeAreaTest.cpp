@@ -1,4 +1,5 @@
 #include "engine/core/Log.h"
+#include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasUpdate.h"
 #include "engine/ui/LayoutGroup.h"
 #include "velmora/ui/SafeAreaAdd.h"
@@ -121,16 +122,16 @@ TEST_F(SafeAreaTest, ChangedInsetsReplaceTheOldOnes) {
 TEST_F(SafeAreaTest, TurningTheScreenReappliesInTheSameFrame) {
     SetInsets({.Top = 80});
     engine::UiRect& panel = MakePanel({540, 1170});
-    auto& safeArea =
-        panel.GetSceneObject().AddComponent<SafeAreaAdd>(std::vector<SafeAreaAdd::Element>{
-            {SafeAreaAdd::Position::Top, SafeAreaAdd::Operate::Add, SafeAreaAdd::Area::Top},
-            {SafeAreaAdd::Position::Left, SafeAreaAdd::Operate::Add, SafeAreaAdd::Area::Left}});
+    panel.GetSceneObject().AddComponent<SafeAreaAdd>(std::vector<SafeAreaAdd::Element>{
+        {SafeAreaAdd::Position::Top, SafeAreaAdd::Operate::Add, SafeAreaAdd::Area::Top},
+        {SafeAreaAdd::Position::Left, SafeAreaAdd::Operate::Add, SafeAreaAdd::Area::Left}});
     EXPECT_FLOAT_EQ(UiRectExtension::Top(panel), 40.0f);
     engine::Screen::SetSize({2340, 1080});
     SetInsets({.Left = 80});
     engine::UpdateCanvases(); // as the event system does before scene updates
     RunFrame();
-    const glm::vec2 canvas = safeArea.CanvasUiRect()->SizeDelta;
+    const glm::vec2 canvas =
+        engine::Canvas::FindNearest(panel.GetSceneObject())->GetRootCanvas().GetUiRect().SizeDelta;
     EXPECT_FLOAT_EQ(UiRectExtension::Top(panel), 0.0f);
     EXPECT_FLOAT_EQ(UiRectExtension::Left(panel), 80.0f * canvas.x / 2340.0f);
 }

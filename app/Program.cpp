@@ -190,7 +190,7 @@ private:
     InputScript _script;
     GameLoop _loop;
     std::unique_ptr<BoardKeeper> _keeper; // the saved board, where it is kept
-    std::optional<FramePacer> _pacer; // a window's
+    std::optional<FramePacer> _pacer;     // a window's
     WindowIdle _idle;
     bool _framePending = false; // drawn into the screen target, not yet shown in the window
     int _frames = 0;

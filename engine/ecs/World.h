@@ -302,6 +302,16 @@ public:
     /// that exist now are dropped. An error leaves the world unusable: throw it away.
     Result<void> RestoreState(std::span<const uint8_t> bytes);
 
+    /// Recomputes one row's value of a data column from the row's other columns (found through
+    /// the archetype's columns), into out; false when this archetype's rows cannot be recomputed.
+    using ColumnDerivation = bool (*)(const Archetype& archetype, const Chunk& chunk, int row,
+                                      void* out);
+
+    /// Lets saved state leave out a column whose every row in a chunk the derivation recomputes
+    /// bit for bit (a world matrix made from position and rotation): a restore recomputes it.
+    /// Both worlds must set the same derivations.
+    void SetColumnDerivation(ComponentTypeId type, ColumnDerivation derive);
+
     /// The live slot of type's shared values that equals value, or -1 (saved command buffers
     /// name shared values by slot).
     int32_t FindSharedSlot(ComponentTypeId type, const void* value) const;
@@ -427,6 +437,7 @@ private:
 
     std::vector<std::unique_ptr<SelectionQuery>> _queries;
     std::vector<Watch> _watches;
+    std::vector<ColumnDerivation> _derivations; // by type id; null where there is none
 
     std::vector<TypeJobs> _typeJobs; // by type id
     std::vector<JobHandle> _otherJobs;

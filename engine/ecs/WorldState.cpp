@@ -36,7 +36,38 @@ int FindColumn(std::span<const Column> columns, ComponentTypeId type) {
     return -1;
 }
 
+// Whether every row of the chunk's column is what derive makes of its other columns; scratch
+// holds a row's recomputed value.
+bool IsDerived(World::ColumnDerivation derive, const Archetype& archetype, const Chunk& chunk,
+               const Column& column, std::vector<std::byte>& scratch) {
+    if (derive == nullptr) {
+        return false;
+    }
+    scratch.resize(column.Size);
+    for (int row = 0; row < chunk.Count; ++row) {
+        if (!derive(archetype, chunk, row, scratch.data())
+            || std::memcmp(scratch.data(),
+                           ColumnStart(chunk, column)
+                               + static_cast<size_t>(column.Size) * static_cast<size_t>(row),
+                           column.Size)
+                   != 0) {
+            return false;
+        }
+    }
+    return true;
+}
+
+constexpr uint8_t COLUMN_STORED = 0;
+constexpr uint8_t COLUMN_DERIVED = 1;
+
 } // namespace
+
+void World::SetColumnDerivation(ComponentTypeId type, ColumnDerivation derive) {
+    if (_derivations.size() <= type) {
+        _derivations.resize(static_cast<size_t>(type) + 1, nullptr);
+    }
+    _derivations[type] = derive;
+}
 
 // [Saving]
 
@@ -110,8 +141,16 @@ void World::SaveArchetype(StateWriter& out, const Archetype& archetype) const {
         }
         out.PutBytes(
             AsBytes(chunk->GetEntities(), sizeof(Entity) * static_cast<size_t>(chunk->Count)));
+        std::vector<std::byte> scratch;
         for (const Column& column : archetype._columns) {
             if (column.Kind == ComponentKind::Data) {
+                const ColumnDerivation derive =
+                    column.Type < _derivations.size() ? _derivations[column.Type] : nullptr;
+                if (IsDerived(derive, archetype, *chunk, column, scratch)) {
+                    out.Put(COLUMN_DERIVED);
+                    continue;
+                }
+                out.Put(COLUMN_STORED);
                 out.PutBytes(
                     AsBytes(ColumnStart(*chunk, column),
                             static_cast<size_t>(column.Size) * static_cast<size_t>(chunk->Count)));
@@ -388,9 +427,19 @@ Result<void> World::RestoreChunk(StateReader& in, Archetype& archetype,
     _entityCount += count;
 
     in.GetBytes(AsWritableBytes(made.GetEntities(), sizeof(Entity) * static_cast<size_t>(count)));
+    std::vector<const Column*> derived;
     for (const int index : columnOrder) {
         const Column& column = archetype._columns[static_cast<size_t>(index)];
         if (column.Kind == ComponentKind::Data) {
+            const auto how = in.Get<uint8_t>();
+            if (how == COLUMN_DERIVED) {
+                derived.push_back(&column);
+                continue;
+            }
+            if (how != COLUMN_STORED) {
+                return Error("a column of archetype {} is neither stored nor derived",
+                             archetype._index);
+            }
             in.GetBytes(
                 AsWritableBytes(ColumnStart(made, column),
                                 static_cast<size_t>(column.Size) * static_cast<size_t>(count)));
@@ -414,6 +463,20 @@ Result<void> World::RestoreChunk(StateReader& in, Archetype& archetype,
     }
     if (!in.IsGood()) {
         return Error("a chunk of archetype {} is cut short", archetype._index);
+    }
+    // Recomputed once every stored column is in.
+    for (const Column* column : derived) {
+        const ColumnDerivation derive =
+            column->Type < _derivations.size() ? _derivations[column->Type] : nullptr;
+        for (int row = 0; row < count; ++row) {
+            std::byte* into = ColumnStart(made, *column)
+                              + static_cast<size_t>(column->Size) * static_cast<size_t>(row);
+            if (derive == nullptr || !derive(archetype, made, row, into)) {
+                return Error("'{}' of archetype {} was saved as recomputed, and this world "
+                             "cannot recompute it",
+                             GetComponentTypeInfo(column->Type).Name, archetype._index);
+            }
+        }
     }
     const Entity* entities = made.GetEntities();
     for (int row = 0; row < count; ++row) {

@@ -9,6 +9,7 @@
 #include "engine/transforms/Rotation.h"
 #include "engine/transforms/WorldMatrix.h"
 
+#include <cstring>
 #include <span>
 
 namespace engine {
@@ -128,6 +129,48 @@ void PlaceChildren(ChunkView& chunk, const AncestorLookups& lookups, uint32_t si
     }
 }
 
+template <class T>
+const T* RowOf(const Archetype& archetype, const Chunk& chunk, int row) {
+    const int index = archetype.GetColumnIndex(TypeIdOf<T>());
+    if (index < 0) {
+        return nullptr;
+    }
+    const Column& column = archetype.GetColumns()[static_cast<size_t>(index)];
+    return reinterpret_cast<const T*>(
+        chunk.Data + column.Offset + static_cast<size_t>(column.Size) * static_cast<size_t>(row));
+}
+
+// What this system makes of a row's own position and rotation, as PlaceRoots and PlaceChildren
+// make it: saved state need not keep it (the world checks, row by row, before leaving it out).
+glm::mat4 OwnPose(const Archetype& archetype, const Chunk& chunk, int row) {
+    const Position* position = RowOf<Position>(archetype, chunk, row);
+    const Rotation* rotation = RowOf<Rotation>(archetype, chunk, row);
+    return ComposePose(position != nullptr ? position->Value : glm::vec3(0.0f),
+                       rotation != nullptr ? rotation->Value : IDENTITY);
+}
+
+bool HasOwnPose(const Archetype& archetype) {
+    return archetype.Has(TypeIdOf<Position>()) || archetype.Has(TypeIdOf<Rotation>());
+}
+
+bool DeriveRootWorld(const Archetype& archetype, const Chunk& chunk, int row, void* out) {
+    if (archetype.Has(TypeIdOf<Parent>()) || !HasOwnPose(archetype)) {
+        return false;
+    }
+    const WorldMatrix world{OwnPose(archetype, chunk, row)};
+    std::memcpy(out, &world, sizeof(world));
+    return true;
+}
+
+bool DeriveLocalToParent(const Archetype& archetype, const Chunk& chunk, int row, void* out) {
+    if (!archetype.Has(TypeIdOf<Parent>())) {
+        return false;
+    }
+    const LocalToParent local{OwnPose(archetype, chunk, row)};
+    std::memcpy(out, &local, sizeof(local));
+    return true;
+}
+
 } // namespace
 
 TransformSystem::TransformSystem() {
@@ -135,6 +178,8 @@ TransformSystem::TransformSystem() {
 }
 
 void TransformSystem::OnCreate(SystemContext& context) {
+    context.GetWorld().SetColumnDerivation(TypeIdOf<WorldMatrix>(), &DeriveRootWorld);
+    context.GetWorld().SetColumnDerivation(TypeIdOf<LocalToParent>(), &DeriveLocalToParent);
     _roots =
         context.Select<WorldMatrix>().Without<Parent>().Optional<const Position, const Rotation>();
     _children = context.Select<WorldMatrix, const Parent>()

@@ -14,6 +14,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -173,6 +174,52 @@ TEST_F(Transforms, ManyChildrenFollowAndRestingOnesAreLeftAlone) {
         placed += WorldOf(grain)[3].y == 2.0f ? 1 : 0;
     }
     EXPECT_EQ(placed, 2500);
+}
+
+// A saved world leaves out the matrices its poses make (most of a grain's bytes) and the restore
+// makes them again, bit for bit; a matrix that is not its pose's is kept as it was.
+TEST_F(Transforms, SavedStateLeavesOutTheMatricesItsPosesMakeAndBringsThemBack) {
+    const Entity paper = MakeBody({0, 0.5f, 0}, TurnAbout({0, 1, 0}, 30));
+    std::vector<Entity> bodies;
+    for (int i = 0; i < 200; ++i) {
+        bodies.push_back(
+            MakeBody({float(i) * 0.013f, 0.2f, -0.7f}, TurnAbout({1, 2, 3}, float(i) * 1.7f)));
+    }
+    for (int i = 0; i < 20; ++i) {
+        engine::AttachKeepingWorldPose(world, bodies[static_cast<size_t>(i)], paper);
+    }
+    world.Update();
+    std::vector<uint8_t> derived;
+    ASSERT_TRUE(world.SaveState(derived));
+
+    // One root's matrix written by hand: its chunk's matrices are stored again.
+    glm::mat4 authored(3.0f);
+    authored[3] = glm::vec4(1, 2, 3, 1);
+    world.Get<WorldMatrix>(bodies.back()).Value = authored;
+    std::vector<uint8_t> stored;
+    ASSERT_TRUE(world.SaveState(stored));
+    EXPECT_GE(stored.size(), derived.size() + 150 * sizeof(WorldMatrix));
+
+    engine::World restored;
+    restored.CreateSystem<engine::TransformSystem>();
+    ASSERT_TRUE(restored.RestoreState(stored));
+    bodies.push_back(paper);
+    for (const Entity body : bodies) {
+        const auto& expected = world.Get<const WorldMatrix>(body).Value;
+        const auto& actual = restored.Get<const WorldMatrix>(body).Value;
+        EXPECT_EQ(std::memcmp(&expected, &actual, sizeof(glm::mat4)), 0) << body.Index;
+        if (world.Has<LocalToParent>(body)) {
+            const auto& local = world.Get<const LocalToParent>(body).Value;
+            EXPECT_EQ(std::memcmp(&local, &restored.Get<const LocalToParent>(body).Value,
+                                  sizeof(glm::mat4)),
+                      0)
+                << body.Index;
+        }
+    }
+    EXPECT_EQ(restored.Get<const WorldMatrix>(bodies[199]).Value, authored);
+
+    engine::World unable; // saved as made again, but this world cannot make them
+    EXPECT_FALSE(unable.RestoreState(derived));
 }
 
 TEST(Pose, DecomposeUndoesCompose) {

@@ -19,25 +19,24 @@ int Percent(float share) {
 
 void CoverageBar::OnUpdate() {
     const DataInstance& data = *SingletonComponent<DataInstance>::Instance();
-    const int percent = Percent(data.Coverage);
-    if (percent != _shownPercent) {
-        _shownPercent = percent;
-        if (Fill) {
-            Fill->GetUiRect().SizeDelta.x = TrackWidth * std::clamp(data.Coverage, 0.0f, 1.0f);
-            Fill->SetVerticesDirty();
-        }
-        if (Label) {
-            Label->SetText(fmt::format("{}%", percent));
-        }
-    }
-    if (data.End() == _ended) {
+    if (data.Coverage == _shownCoverage && data.End() == _ended) {
         return;
     }
+    _shownCoverage = data.Coverage;
     _ended = data.End();
+    const int percent = Percent(data.Coverage);
+    if (Fill) {
+        Fill->GetUiRect().SizeDelta.x = TrackWidth * std::clamp(data.Coverage, 0.0f, 1.0f);
+        Fill->SetVerticesDirty();
+    }
+    if (Label) {
+        Label->SetText(fmt::format("{}%", percent));
+    }
     if (!_ended) {
         return;
     }
-    // The stage's figure is final once it has ended: the best of it is kept.
+    // After End the figure still grows while the loose sand slides off over the glue: the final
+    // figure and the stage's best follow it.
     engine::Preferences& preferences = engine::StoredPreferences();
     const std::string key = BestKey(data.Data().Name);
     const float best = std::max(preferences.GetFloat(key, 0.0f), data.Coverage);

@@ -26,6 +26,6 @@ protected:
     void OnUpdate() override;
 
 private:
-    int _shownPercent = -1;
+    float _shownCoverage = -1.0f;
     bool _ended = false;
 };

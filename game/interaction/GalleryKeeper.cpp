@@ -2,6 +2,7 @@
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Time.h"
 #include "engine/jobs/JobSystem.h"
 #include "game/interaction/Notice.h"
 #include "game/state/DataInstance.h"
@@ -15,10 +16,18 @@ void GalleryKeeper::OnUpdate() {
     const bool presented = data.End() && data.EndInterp >= 1.0f;
     // A board resumed at its end was presented (and kept) before the game went away.
     if (presented && !_presented && _seen && Enabled) {
-        Capture();
+        _captureIn = SETTLE_SECONDS;
     }
     _presented = presented;
     _seen = true;
+    if (!presented) {
+        _captureIn = -1.0f;
+    } else if (_captureIn >= 0.0f) {
+        _captureIn -= engine::Time::DeltaTime();
+        if (_captureIn < 0.0f) {
+            Capture();
+        }
+    }
     if (_keeping && _keeping->Done.load(std::memory_order_acquire)) {
         const std::shared_ptr<Keeping> done = std::exchange(_keeping, nullptr);
         engine::JobSystem::Complete(_job);

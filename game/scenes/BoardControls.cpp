@@ -55,7 +55,7 @@ void BuildCoverageBar(engine::Scene& scene, const BoardControlsParents& parents,
     label.SetColor(INK);
     engine::UiText& final =
         engine::CreateText(scene, "CoverageFinal", parents.Ended,
-                           engine::RectPlacement::At({0.5f, 1.0f}, {0.0f, -110.0f}, {500, 44}), "",
+                           engine::RectPlacement::At({0.5f, 1.0f}, {0.0f, -168.0f}, {500, 44}), "",
                            30.0f, engine::TextAlignment::MiddleCenter);
     final.SetColor(INK);
     bar.Fill = fill;
@@ -170,7 +170,7 @@ void BuildBoardControls(engine::Scene& scene, const BoardControlsParents& parent
     BoardButtons& buttons = parents.Safe.GetSceneObject().AddComponent<BoardButtons>();
     buttons.Undo =
         MakeLabelledButton(scene, "Undo", "Undo", parents.Play,
-                           engine::RectPlacement::At({1.0f, 1.0f}, {-24.0f, -96.0f}, {160, 56}));
+                           engine::RectPlacement::At({1.0f, 1.0f}, {-100.0f, -96.0f}, {120, 56}));
     // Where Done was: the play controls have faded by the time the stage has ended.
     buttons.Gallery =
         MakeLabelledButton(scene, "Gallery", "Gallery", parents.Ended,

@@ -129,10 +129,10 @@ void BuildColourRow(engine::Scene& scene, engine::UiRect& parent) {
     }
 }
 
-// The sound's switch, under Done, shown while playing and at the stage's end alike.
+// The sound's switch, under Done beside Undo, shown while playing and at the stage's end alike.
 void BuildMuteButton(engine::Scene& scene, engine::UiRect& parent) {
     engine::Button& button = MakeRoundButton(
-        scene, "Mute", parent, engine::RectPlacement::At({1.0f, 1.0f}, {-24.0f, -100.0f}, {64, 64}),
+        scene, "Mute", parent, engine::RectPlacement::At({1.0f, 1.0f}, {-24.0f, -92.0f}, {64, 64}),
         BUTTON_FACE);
     ShapeGlyph& icon = AddGlyph(scene, "MuteIcon", button.GetTargetGraphic()->GetUiRect(),
                                 engine::RectPlacement::Fill(12.0f), GlyphShape::Speaker, INK);

@@ -19,9 +19,10 @@ namespace {
 using testing_support::ScopedEnvironment;
 using testing_support::TestFolder;
 
-// A stroke, then End: the paper has turned up and the presentation is over a second later.
+// A stroke, then End: the paper has turned up and the presentation is over a second later; the
+// picture is taken two seconds after that, once the loose sand has fallen out of view.
 constexpr const char* FINISHED = "0 click Color2\n5 drag 120 400 420 600 30\n60 click End\n";
-constexpr int PRESENTED = 130;
+constexpr int PRESENTED = 130 + 120;
 
 class GalleryRun : public testing::Test {
 protected:

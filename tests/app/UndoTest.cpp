@@ -1,5 +1,7 @@
 #include "app/Program.h"
 #include "engine/core/Files.h"
+#include "engine/core/Preferences.h"
+#include "game/interaction/CoverageBar.h"
 
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
@@ -105,3 +107,16 @@ TEST_F(Undo, TheUndoKeyTakesBackStrokeAfterStroke) {
 }
 
 } // namespace
+
+// Grains still in the air at End land on the glue, and the tipped paper's loose sand slides over
+// it: the stage's figure keeps growing after End, and the best kept is the final figure.
+TEST_F(Undo, TheStagesBestIsItsFigureAtTheEndOfTheRunNotAtEnd) {
+    const std::string key = CoverageBar::BestKey("Heart");
+    engine::StoredPreferences().SetFloat(key, 0.0f);
+    const std::string script = std::string(TWO_STROKES) + "62 click End\n";
+    const Played atEnd = Play(script, 63);
+    const Played ended = Play(script, 400);
+    const double final = ended.Report["coverage"].get<double>();
+    EXPECT_LT(atEnd.Report["coverage"].get<double>(), final);
+    EXPECT_EQ(engine::StoredPreferences().GetFloat(key, -1.0f), static_cast<float>(final));
+}

@@ -75,7 +75,7 @@ engine::Result<void> CaptureBoard(GameLoop& loop, std::vector<uint8_t>& board) {
     if (!parts) {
         return parts.Error();
     }
-    // The frame's step may still run on a worker.
+    // The frame's event readers may still run on workers.
     parts->Physics->GetSimulation().Complete();
     board.clear();
     engine::StateWriter out(board);

@@ -23,7 +23,8 @@ std::vector<std::string_view> SplitFields(std::string_view line) {
     }
 }
 
-// The header the game writes today; a file from another layout is refused, not misread.
+// The columns the table reads, first in the header; the game may add columns after them. A file
+// of another layout is refused, not misread.
 std::vector<std::string> ExpectedHeader() {
     std::vector<std::string> names = {"frame", "alive", "stuck", "awake"};
     for (int i = 0; i < app::FRAME_PHASE_COUNT; ++i) {
@@ -52,7 +53,7 @@ engine::Result<app::FrameSample> ParseRow(std::string_view fileName, int lineNum
     for (int i = 0; i < app::FRAME_PHASE_COUNT; ++i) {
         parsed = parsed && ParseNumber(fields[4 + static_cast<size_t>(i)], sample.PhaseMs[i]);
     }
-    parsed = parsed && ParseNumber(fields.back(), sample.FrameMs);
+    parsed = parsed && ParseNumber(fields[4 + app::FRAME_PHASE_COUNT], sample.FrameMs);
     if (!parsed) {
         return engine::Error("{}:{}: a field is not a number: '{}'", fileName, lineNumber, line);
     }
@@ -75,6 +76,7 @@ engine::Result<std::vector<app::FrameSample>> ParseTimings(std::string_view file
                                                            std::string_view text) {
     std::vector<app::FrameSample> samples;
     const std::vector<std::string> header = ExpectedHeader();
+    size_t columns = header.size();
     int lineNumber = 0;
     size_t start = 0;
     while (start < text.size()) {
@@ -85,17 +87,19 @@ engine::Result<std::vector<app::FrameSample>> ParseTimings(std::string_view file
         ++lineNumber;
         if (lineNumber == 1) {
             const std::vector<std::string_view> names = SplitFields(line);
-            if (!std::equal(names.begin(), names.end(), header.begin(), header.end())) {
-                return engine::Error("{}:1: the header is '{}', expected the columns {}", fileName,
-                                     line, fmt::join(header, ","));
+            if (names.size() < header.size()
+                || !std::equal(header.begin(), header.end(), names.begin())) {
+                return engine::Error("{}:1: the header is '{}', expected it to begin with the "
+                                     "columns {}",
+                                     fileName, line, fmt::join(header, ","));
             }
+            columns = names.size();
             continue;
         }
         if (line.empty()) {
             continue;
         }
-        engine::Result<app::FrameSample> sample =
-            ParseRow(fileName, lineNumber, line, header.size());
+        engine::Result<app::FrameSample> sample = ParseRow(fileName, lineNumber, line, columns);
         if (!sample) {
             return sample.Error();
         }

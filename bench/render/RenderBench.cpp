@@ -8,15 +8,14 @@
 //
 // Flags, before Google Benchmark's own:
 //   --shots DIR   write each BM_RenderGrains run's last frame to DIR/grains-<count>-<samples>.png
+#include "engine/core/Screen.h"
 #include "engine/ecs/World.h"
-#include "engine/input/Input.h"
 #include "engine/render/DrawOrder.h"
 #include "engine/render/EntityDrawing.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderMesh.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/SampleScenes.h"
 #include "engine/render/ShadowDepths.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/transforms/WorldMatrix.h"
@@ -32,6 +31,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/render/SampleScenes.h"
 
 namespace {
 

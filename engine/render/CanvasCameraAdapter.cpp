@@ -1,6 +1,6 @@
 #include "engine/render/CanvasCameraAdapter.h"
 
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/scene/SceneObject.h"
 

@@ -5,7 +5,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/RenderMeshAuthoring.h"
-#include "engine/render/SceneTransform.h"
+#include "engine/scene/SceneTransform.h"
 #include "engine/transforms/PoseAuthoring.h"
 #include "engine/transforms/TransformSystem.h"
 #include "engine/ui/UiBuilder.h"

@@ -10,7 +10,7 @@
 #include "engine/render/ProceduralTexture.h"
 #include "engine/render/RenderMeshAuthoring.h"
 #include "engine/render/SceneLight.h"
-#include "engine/render/SceneTransform.h"
+#include "engine/scene/SceneTransform.h"
 #include "engine/transforms/PoseAuthoring.h"
 #include "engine/transforms/TransformSystem.h"
 #include "game/interaction/CameraAnimation.h"

@@ -9,6 +9,7 @@
 #include "app/GameLoop.h"
 #include "app/Program.h"
 #include "engine/core/Files.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"

@@ -3,8 +3,8 @@
 #include "engine/ecs/World.h"
 #include "engine/render/Camera.h"
 #include "engine/render/RenderMesh.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 #include "engine/transforms/WorldMatrix.h"
 
 #include <glm/gtc/matrix_transform.hpp>

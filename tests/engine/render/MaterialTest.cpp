@@ -2,8 +2,8 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/InstancedDrawer.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>

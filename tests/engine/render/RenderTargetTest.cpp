@@ -1,9 +1,9 @@
 #include "engine/render/RenderTarget.h"
 
 #include "engine/render/Camera.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <gtest/gtest.h>
 

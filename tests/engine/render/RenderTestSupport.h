@@ -1,11 +1,11 @@
 #pragma once
 
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneRegistry.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <gtest/gtest.h>
 

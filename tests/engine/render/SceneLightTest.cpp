@@ -1,8 +1,8 @@
 #include "engine/render/SceneLight.h"
 
 #include "engine/render/InstancedDrawer.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>

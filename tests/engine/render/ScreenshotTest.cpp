@@ -1,15 +1,16 @@
 #include "engine/core/Files.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/InstancedDrawer.h"
-#include "engine/render/SampleScenes.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "tests/TestFolder.h"
 #include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/render/SampleScenes.h"
 
 namespace {
 

@@ -1,5 +1,6 @@
 #include "engine/ui/Canvas.h"
 
+#include "engine/core/Screen.h"
 #include "engine/ui/CanvasFit.h"
 #include "engine/ui/CanvasUpdate.h"
 

@@ -3,7 +3,7 @@
 #include "engine/android/AndroidStandIns.h"
 #include "engine/android/JavaObject.h"
 #include "engine/core/Paths.h"
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/scene/SceneRegistry.h"
 #include "velmora/ui/ScreenUtil.h"
 

@@ -1,13 +1,13 @@
 #pragma once
 
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
+#include "engine/scene/SceneTransform.h"
 #include "velmora/ui/ScreenUtil.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "velmora/ui/RenderTargetExtension.h"
 
+#include "engine/core/Screen.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Texture.h"
 #include "velmora/ui/RenderTargetUtil.h"

@@ -1,4 +1,5 @@
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasUpdate.h"
 #include "engine/ui/LayoutGroup.h"

@@ -1,8 +1,9 @@
 #include "velmora/ui/SpriteRenderFitCamera.h"
 
 #include "engine/core/Log.h"
-#include "engine/render/SceneTransform.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/SceneTransform.h"
 #include "velmora/ui/TextureExtension.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,6 @@
 #include "velmora/ui/UiRectExtension.h"
 
+#include "engine/core/Screen.h"
 #include "engine/ui/CanvasUpdate.h"
 #include "velmora/ui/CanvasExtension.h"
 

@@ -1,13 +1,14 @@
-#include "engine/render/SampleScenes.h"
+#include "tests/support/render/SampleScenes.h"
 
 #include "engine/core/Random.h"
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/render/InstancedDrawer.h"
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/ProceduralTexture.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>

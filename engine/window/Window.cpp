@@ -1,5 +1,6 @@
-#include "engine/input/Window.h"
+#include "engine/window/Window.h"
 
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/render/GlContext.h"
 

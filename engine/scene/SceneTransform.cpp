@@ -1,4 +1,4 @@
-#include "engine/render/SceneTransform.h"
+#include "engine/scene/SceneTransform.h"
 
 #include "engine/core/Assert.h"
 #include "engine/scene/SceneObject.h"

@@ -11,12 +11,12 @@
 #include "engine/core/Screen.h"
 #include "engine/ecs/World.h"
 #include "engine/render/DrawOrder.h"
-#include "engine/render/EntityDrawing.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderMesh.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ShadowDepths.h"
+#include "engine/render/entities/EntityDrawing.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/transforms/WorldMatrix.h"
 

@@ -4,7 +4,7 @@
 #include "engine/physics/BuildPhysicsWorldSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshDrawer.h"
-#include "engine/render/RenderMeshAuthoring.h"
+#include "engine/render/entities/RenderMeshAuthoring.h"
 #include "engine/scene/SceneTransform.h"
 #include "engine/transforms/PoseAuthoring.h"
 #include "engine/transforms/TransformSystem.h"

@@ -12,11 +12,11 @@
 #include <cmath>
 #include <memory>
 
-#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/render/RenderTest.h"
 
 namespace {
 
-using render_testing::RenderTest;
+using testing_support::RenderTest;
 
 // Boxes, drawn as one point each, under an orthographic camera looking straight down (16 pixels
 // per unit on the 96x64 screen, +x to the right, +z down the picture) over a black background,

@@ -8,11 +8,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/render/RenderTest.h"
 
 namespace {
 
-using render_testing::RenderTest;
+using testing_support::RenderTest;
 
 // Two rows of boxes seen from above: the top row shares one material, the bottom row another.
 class SharedMaterialTest : public RenderTest {

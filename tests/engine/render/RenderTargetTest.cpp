@@ -7,11 +7,11 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/render/RenderTest.h"
 
 namespace {
 
-using render_testing::RenderTest;
+using testing_support::RenderTest;
 
 const glm::u8vec4 NONE{0, 0, 0, 0};
 

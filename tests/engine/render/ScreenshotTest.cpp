@@ -9,12 +9,12 @@
 #include <gtest/gtest.h>
 
 #include "tests/TestFolder.h"
-#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/render/RenderTest.h"
 #include "tests/support/render/SampleScenes.h"
 
 namespace {
 
-using render_testing::RenderTest;
+using testing_support::RenderTest;
 
 // The board scene at the game's screen size with two grains, written to a PNG file and read back
 // from it, as `--headless --screenshot` does.

@@ -1,4 +1,4 @@
-#include "engine/render/EntityDrawing.h"
+#include "engine/render/entities/EntityDrawing.h"
 
 #include "engine/ecs/Selection.h"
 #include "engine/ecs/World.h"

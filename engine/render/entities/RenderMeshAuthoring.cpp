@@ -1,4 +1,4 @@
-#include "engine/render/RenderMeshAuthoring.h"
+#include "engine/render/entities/RenderMeshAuthoring.h"
 
 #include "engine/ecs/EntityConversion.h"
 #include "engine/ecs/World.h"

@@ -1,4 +1,4 @@
-#include "engine/render/EntityDrawing.h"
+#include "engine/render/entities/EntityDrawing.h"
 
 #include "engine/ecs/World.h"
 #include "engine/render/Camera.h"
@@ -10,11 +10,11 @@
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/render/RenderTest.h"
 
 namespace {
 
-using render_testing::RenderTest;
+using testing_support::RenderTest;
 
 // Entities in a grid seen from above by an orthographic camera: columns alternate between a red
 // and a green material, all with one box mesh.

@@ -1,4 +1,4 @@
-#include "engine/render/UiFontSet.h"
+#include "engine/render/ui/UiFontSet.h"
 
 #include "engine/core/Log.h"
 #include "engine/scene/Scene.h"

@@ -11,7 +11,7 @@
 
 #include <memory>
 
-namespace render_testing {
+namespace testing_support {
 
 /// A test with an offscreen GL context and a renderer, and an empty scene to build into; closes
 /// the scenes and puts the screen back afterwards.
@@ -53,4 +53,4 @@ protected:
     engine::Scene* Scene = nullptr;
 };
 
-} // namespace render_testing
+} // namespace testing_support

@@ -1,9 +1,9 @@
-#include "engine/render/UiFontSet.h"
+#include "engine/render/ui/UiFontSet.h"
 
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
-#include "engine/render/CanvasCameraAdapter.h"
-#include "engine/render/CanvasDrawing.h"
+#include "engine/render/ui/CanvasCameraAdapter.h"
+#include "engine/render/ui/CanvasDrawing.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/SceneTransform.h"

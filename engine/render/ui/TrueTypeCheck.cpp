@@ -1,4 +1,4 @@
-#include "engine/render/TrueTypeCheck.h"
+#include "engine/render/ui/TrueTypeCheck.h"
 
 #include "engine/core/Excerpt.h"
 

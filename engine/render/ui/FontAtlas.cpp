@@ -1,7 +1,7 @@
-#include "engine/render/FontAtlas.h"
+#include "engine/render/ui/FontAtlas.h"
 
 #include "engine/core/Files.h"
-#include "engine/render/TrueTypeCheck.h"
+#include "engine/render/ui/TrueTypeCheck.h"
 
 #include <stb_truetype.h>
 

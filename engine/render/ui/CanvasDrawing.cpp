@@ -1,4 +1,4 @@
-#include "engine/render/CanvasDrawing.h"
+#include "engine/render/ui/CanvasDrawing.h"
 
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"

@@ -1,4 +1,4 @@
-#include "engine/render/CanvasCameraAdapter.h"
+#include "engine/render/ui/CanvasCameraAdapter.h"
 
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"

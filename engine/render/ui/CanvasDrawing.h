@@ -4,8 +4,8 @@
 #include "engine/render/GlObjects.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Texture.h"
-#include "engine/render/UiFontSet.h"
-#include "engine/render/UiTextureRegistry.h"
+#include "engine/render/ui/UiFontSet.h"
+#include "engine/render/ui/UiTextureRegistry.h"
 #include "engine/ui/UiTexture.h"
 
 #include <filesystem>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/render/FontAtlas.h"
-#include "engine/render/UiTextureRegistry.h"
+#include "engine/render/ui/FontAtlas.h"
+#include "engine/render/ui/UiTextureRegistry.h"
 
 #include <cstddef>
 #include <map>

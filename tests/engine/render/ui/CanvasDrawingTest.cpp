@@ -1,10 +1,10 @@
-#include "engine/render/CanvasDrawing.h"
+#include "engine/render/ui/CanvasDrawing.h"
 
 #include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
-#include "engine/render/CanvasCameraAdapter.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/MeshDrawer.h"
+#include "engine/render/ui/CanvasCameraAdapter.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/SceneTransform.h"

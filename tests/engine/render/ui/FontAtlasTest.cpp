@@ -1,7 +1,7 @@
-#include "engine/render/FontAtlas.h"
+#include "engine/render/ui/FontAtlas.h"
 
 #include "engine/core/Files.h"
-#include "engine/render/CanvasDrawing.h"
+#include "engine/render/ui/CanvasDrawing.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@
 #include <string>
 
 #include "tests/TestFolder.h"
-#include "tests/engine/render/TinyFont.h"
+#include "tests/engine/render/ui/TinyFont.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "game/scenes/ArenaScene.h"
 
-#include "engine/ecs/EntityWorldHost.h"
+#include "engine/conversion/EntityWorldHost.h"
 #include "engine/physics/BuildPhysicsWorldSystem.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshDrawer.h"

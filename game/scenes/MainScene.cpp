@@ -1,6 +1,6 @@
 #include "game/scenes/MainScene.h"
 
-#include "engine/ecs/EntityWorldHost.h"
+#include "engine/conversion/EntityWorldHost.h"
 #include "engine/physics/BuildPhysicsWorldSystem.h"
 #include "engine/physics/GrainBody.h"
 #include "engine/physics/PhysicsSceneHost.h"

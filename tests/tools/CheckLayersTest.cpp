@@ -176,6 +176,20 @@ TEST_F(CheckLayersTest, ASubfolderIsALayerOfItsOwn) {
     EXPECT_EQ(cycles[0].Upper, "render/ui");
 }
 
+TEST_F(CheckLayersTest, AHeaderOnlyLibraryUsesWhatItHandsOn) {
+    WriteTree();
+    // An interface library has no links line, only public ones; its headers may use those.
+    std::string map(MAP);
+    map += "target helpers\nfolder helpers\npublic low\n";
+    Write("helpers/Helpers.h", "#pragma once\n#include \"low/Low.h\"\n");
+    EXPECT_TRUE(Crossings(map).empty());
+    Write("helpers/Helpers.h", "#pragma once\n#include \"mid/Mid.h\"\n");
+    const std::vector<layers::Crossing> crossings = Crossings(map);
+    ASSERT_EQ(crossings.size(), 1u);
+    EXPECT_EQ(crossings[0].From, "helpers");
+    EXPECT_EQ(crossings[0].To, "mid");
+}
+
 TEST(CheckLayersMap, MalformedLinesAreRefusedWithTheirNumber) {
     const struct {
         const char* Text;

@@ -1,6 +1,6 @@
 #include "engine/render/entities/RenderMeshAuthoring.h"
 
-#include "engine/ecs/EntityConversion.h"
+#include "engine/conversion/EntityConversion.h"
 #include "engine/ecs/World.h"
 #include "engine/render/RenderMesh.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ecs/AuthoringComponent.h"
+#include "engine/conversion/AuthoringComponent.h"
 #include "engine/render/Material.h"
 #include "engine/render/Mesh.h"
 

@@ -1,14 +1,14 @@
-#include "engine/ecs/EntityConversion.h"
+#include "engine/conversion/EntityConversion.h"
 
+#include "engine/conversion/AuthoringComponent.h"
 #include "engine/core/Log.h"
-#include "engine/ecs/AuthoringComponent.h"
 #include "engine/ecs/EntityMarks.h"
 #include "engine/ecs/World.h"
 #include "engine/scene/SceneRegistry.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/ecs/TestComponents.h"
+#include "tests/support/ecs/TestComponents.h"
 
 namespace {
 
@@ -16,7 +16,7 @@ using engine::Entity;
 using engine::EntityConversion;
 using engine::Ref;
 using engine::SceneObject;
-using namespace ecs_test;
+using namespace testing_support;
 
 class HealthAuthoring final : public engine::AuthoringComponent {
 public:

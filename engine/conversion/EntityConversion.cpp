@@ -1,8 +1,8 @@
-#include "engine/ecs/EntityConversion.h"
+#include "engine/conversion/EntityConversion.h"
 
+#include "engine/conversion/AuthoringComponent.h"
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
-#include "engine/ecs/AuthoringComponent.h"
 #include "engine/ecs/EntityMarks.h"
 #include "engine/ecs/World.h"
 #include "engine/scene/Scene.h"

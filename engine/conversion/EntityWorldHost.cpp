@@ -1,4 +1,4 @@
-#include "engine/ecs/EntityWorldHost.h"
+#include "engine/conversion/EntityWorldHost.h"
 
 #include "engine/scene/SceneObject.h"
 

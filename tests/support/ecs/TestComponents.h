@@ -7,7 +7,7 @@
 
 // Components used across the entity-world tests: plain data, tags, a buffer element and a shared
 // render-mesh-like value whose material is shared by reference.
-namespace ecs_test {
+namespace testing_support {
 
 struct Position {
     float X = 0.0f;
@@ -55,14 +55,14 @@ struct MeshAndMaterial {
     friend bool operator==(const MeshAndMaterial&, const MeshAndMaterial&) = default;
 };
 
-} // namespace ecs_test
+} // namespace testing_support
 
 template <>
-struct engine::EntityFields<ecs_test::Target> {
-    static constexpr std::array MEMBERS{&ecs_test::Target::Value};
+struct engine::EntityFields<testing_support::Target> {
+    static constexpr std::array MEMBERS{&testing_support::Target::Value};
 };
 
 template <>
-struct engine::EntityFields<ecs_test::Waypoint> {
-    static constexpr std::array MEMBERS{&ecs_test::Waypoint::Next};
+struct engine::EntityFields<testing_support::Waypoint> {
+    static constexpr std::array MEMBERS{&testing_support::Waypoint::Next};
 };

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ecs/EntityConversion.h"
+#include "engine/conversion/EntityConversion.h"
 #include "engine/ecs/World.h"
 #include "engine/scene/Component.h"
 

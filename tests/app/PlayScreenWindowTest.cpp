@@ -56,8 +56,8 @@
 
 #include "tests/LeakCheckPause.h"
 #include "tests/TestFolder.h"
-#include "tests/VirtualDisplay.h"
 #include "tests/app/WindowCloseRequest.h"
+#include "tests/support/VirtualDisplay.h"
 
 extern char** environ;
 

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "tests/LeakCheckPause.h"
-#include "tests/VirtualDisplay.h"
+#include "tests/support/VirtualDisplay.h"
 
 namespace {
 

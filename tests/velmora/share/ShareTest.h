@@ -14,9 +14,9 @@
 #include <string>
 
 #include "tests/TestFolder.h"
-#include "tests/engine/android/AndroidStandInsTest.h"
+#include "tests/support/android/AndroidStandInsTest.h"
 
-namespace sharetest {
+namespace testing_support {
 
 /// What the share sheet was started with: the chooser, and the send intent inside it.
 struct SharedIntent {
@@ -116,4 +116,4 @@ protected:
     engine::Scene* _scene = nullptr;
 };
 
-} // namespace sharetest
+} // namespace testing_support

@@ -10,7 +10,7 @@ namespace {
 
 using velmora::ScreenUtil;
 
-using ScreenUtilTest = velmoratest::VelmoraUiTest;
+using ScreenUtilTest = testing_support::VelmoraUiTest;
 
 TEST_F(ScreenUtilTest, SizeStaysTheFirstOneReadAfterTheScreenTurns) {
     engine::Screen::SetSize({1080, 1920});

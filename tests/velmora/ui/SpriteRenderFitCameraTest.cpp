@@ -19,7 +19,7 @@ namespace {
 using velmora::SpriteRenderFitCamera;
 
 // A 1080 x 1920 picture (a phone screenshot) on a sprite drawer, and a camera looking at it.
-class SpriteFit : public velmoratest::VelmoraUiTest {
+class SpriteFit : public testing_support::VelmoraUiTest {
 protected:
     SpriteFit() {
         engine::SceneObject& picture = _scene.CreateObject("Picture");

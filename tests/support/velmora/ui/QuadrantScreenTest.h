@@ -14,7 +14,7 @@
 
 #include <memory>
 
-namespace velmoratest {
+namespace testing_support {
 
 /// An offscreen GL context and a renderer whose last frame shows a picture of four coloured
 /// quadrants filling a 96 x 64 screen, so a copy that is flipped, shifted or cropped shows. Skips
@@ -92,4 +92,4 @@ inline bool AllPixelsAre(const engine::Image& image, glm::u8vec4 color) {
     return true;
 }
 
-} // namespace velmoratest
+} // namespace testing_support

@@ -22,7 +22,7 @@
 #include <string>
 #include <vector>
 
-namespace uitest {
+namespace testing_support {
 
 /// A camera that canvases can draw through, with a projection the test sets.
 class TestCamera final : public engine::Component, public engine::ICanvasCamera {
@@ -163,4 +163,4 @@ inline ButtonRow BuildButtonRow(engine::Scene& scene, std::vector<std::string>& 
     return row;
 }
 
-} // namespace uitest
+} // namespace testing_support

@@ -1,10 +1,7 @@
 #include "tests/support/render/SampleScenes.h"
 
 #include "engine/core/Random.h"
-#include "engine/core/Screen.h"
-#include "engine/input/Input.h"
 #include "engine/render/Camera.h"
-#include "engine/render/InstancedDrawer.h"
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/ProceduralTexture.h"
 #include "engine/scene/SceneObject.h"
@@ -14,8 +11,11 @@
 #include <glm/gtc/quaternion.hpp>
 
 #include <cmath>
+#include <numbers>
 
-namespace engine {
+namespace testing_support {
+
+using namespace engine;
 
 namespace {
 
@@ -43,7 +43,7 @@ BoardScene BuildBoardScene(Scene& scene) {
     camera.AddComponent<Camera>().FieldOfView = 55.0f;
     built.Camera = &camera;
 
-    const glm::vec3 boardSize{SAMPLE_PAPER_SIZE.x + 0.5f, 0.16f, SAMPLE_PAPER_SIZE.y + 0.5f};
+    const glm::vec3 boardSize{SHIPPED_PAPER_SIZE.x + 0.5f, 0.16f, SHIPPED_PAPER_SIZE.y + 0.5f};
     SceneObject& board = scene.CreateObject("Board");
     board.AddComponent<SceneTransform>().LocalPosition = {0.0f, -boardSize.y * 0.5f - 0.004f, 0.0f};
     board.AddComponent<MeshDrawer>(std::make_shared<Mesh>(Mesh::CreateBox(boardSize * 0.5f)),
@@ -57,16 +57,16 @@ BoardScene BuildBoardScene(Scene& scene) {
     built.PaperMaterial = std::make_shared<Material>(glm::vec4(1.0f));
     built.PaperMaterial->Name = "Paper";
     built.PaperMaterial->MainTexture = paperTexture;
-    built.PaperMaterial->TextureScale = {2.0f, 2.75f};
+    built.PaperMaterial->TextureScale = SHIPPED_PAPER_SIZE * 0.5f; // a tile per two units
     SceneObject& paper = scene.CreateObject("Paper");
     paper.AddComponent<SceneTransform>();
     paper
-        .AddComponent<MeshDrawer>(std::make_shared<Mesh>(Mesh::CreatePlane(SAMPLE_PAPER_SIZE)),
+        .AddComponent<MeshDrawer>(std::make_shared<Mesh>(Mesh::CreatePlane(SHIPPED_PAPER_SIZE)),
                                   built.PaperMaterial)
         .CastsShadows = false;
     built.Paper = &paper;
 
-    built.GrainMesh = std::make_shared<Mesh>(Mesh::CreateBox(glm::vec3(SAMPLE_GRAIN_HALF_EXTENT)));
+    built.GrainMesh = std::make_shared<Mesh>(Mesh::CreateBox(glm::vec3(GRAIN_HALF_EXTENT)));
     const auto colors = SampleSandColors();
     for (size_t i = 0; i < colors.size(); ++i) {
         built.SandMaterials[i] = std::make_shared<Material>(colors[i]);
@@ -79,7 +79,8 @@ namespace {
 
 // A grain lying on a face at height y, turned about the vertical and tipped a little.
 glm::mat4 LyingGrain(glm::vec3 at, RandomGenerator& random) {
-    const glm::quat turn = glm::angleAxis(random.Range(0.0f, 6.2831853f), glm::vec3(0, 1, 0));
+    const glm::quat turn =
+        glm::angleAxis(random.Range(0.0f, 2.0f * std::numbers::pi_v<float>), glm::vec3(0, 1, 0));
     const glm::vec3 tipAxis = glm::normalize(
         glm::vec3(random.Range(-1.0f, 1.0f), 0.0f, random.Range(-1.0f, 1.0f)) + 1e-3f);
     const glm::quat tip = glm::angleAxis(random.Range(-0.35f, 0.35f), tipAxis);
@@ -90,7 +91,7 @@ glm::mat4 TumbledGrain(glm::vec3 at, RandomGenerator& random) {
     const glm::vec3 axis = glm::normalize(
         glm::vec3(random.Range(-1.0f, 1.0f), random.Range(-1.0f, 1.0f), random.Range(-1.0f, 1.0f))
         + 1e-3f);
-    const glm::quat turn = glm::angleAxis(random.Range(0.0f, 3.1415926f), axis);
+    const glm::quat turn = glm::angleAxis(random.Range(0.0f, std::numbers::pi_v<float>), axis);
     return glm::translate(glm::mat4(1.0f), at) * glm::mat4_cast(turn);
 }
 
@@ -98,8 +99,8 @@ glm::mat4 TumbledGrain(glm::vec3 at, RandomGenerator& random) {
 
 std::vector<glm::mat4> MakeGrainPiles(int count, uint64_t seed) {
     RandomGenerator random(seed);
-    constexpr float GRAIN = SAMPLE_GRAIN_HALF_EXTENT * 2.0f;
-    const glm::vec2 half = SAMPLE_PAPER_SIZE * 0.5f - 0.4f;
+    constexpr float GRAIN = GRAIN_HALF_EXTENT * 2.0f;
+    const glm::vec2 half = SHIPPED_PAPER_SIZE * 0.5f - 0.4f;
 
     // Strokes: wavy bands across the paper, one or two grains deep, as a finished picture has.
     struct Stroke {
@@ -109,7 +110,8 @@ std::vector<glm::mat4> MakeGrainPiles(int count, uint64_t seed) {
     std::vector<Stroke> strokes;
     for (int i = 0; i < 5; ++i) {
         strokes.push_back({random.Range(-half.x, half.x) * 0.7f, random.Range(0.3f, 0.8f),
-                           random.Range(0.6f, 1.4f), random.Range(0.0f, 6.28f),
+                           random.Range(0.6f, 1.4f),
+                           random.Range(0.0f, 2.0f * std::numbers::pi_v<float>),
                            random.Range(0.15f, 0.3f)});
     }
     // Piles: cones about as steep as dry sand lies.
@@ -129,66 +131,22 @@ std::vector<glm::mat4> MakeGrainPiles(int count, uint64_t seed) {
         const float x = stroke.X + stroke.Amplitude * std::sin(stroke.Frequency * z + stroke.Phase)
                         + random.Range(-1.0f, 1.0f) * stroke.Width;
         const float layer = random.NextFloat() < 0.3f ? 1.0f : 0.0f;
-        matrices.push_back(
-            LyingGrain({x, SAMPLE_GRAIN_HALF_EXTENT + layer * GRAIN * 0.9f, z}, random));
+        matrices.push_back(LyingGrain({x, GRAIN_HALF_EXTENT + layer * GRAIN * 0.9f, z}, random));
     }
     while (static_cast<int>(matrices.size()) < count) {
         // Uniform in the cone's volume: a point in the cylinder, kept when under the surface.
         const Pile& pile = piles[random.NextBelow(static_cast<uint32_t>(piles.size()))];
         const float along = std::sqrt(random.NextFloat());
-        const float angle = random.Range(0.0f, 6.2831853f);
+        const float angle = random.Range(0.0f, 2.0f * std::numbers::pi_v<float>);
         const float y = random.NextFloat() * pile.Height;
         if (y > pile.Height * (1.0f - along)) {
             continue;
         }
         const glm::vec2 at =
             pile.Centre + glm::vec2(std::cos(angle), std::sin(angle)) * along * pile.Radius;
-        matrices.push_back(TumbledGrain({at.x, SAMPLE_GRAIN_HALF_EXTENT + y, at.y}, random));
+        matrices.push_back(TumbledGrain({at.x, GRAIN_HALF_EXTENT + y, at.y}, random));
     }
     return matrices;
 }
 
-void AddGrainPiles(Scene& scene, const BoardScene& board, int count, uint64_t seed) {
-    const std::vector<glm::mat4> grains = MakeGrainPiles(count, seed);
-    for (size_t color = 0; color < board.SandMaterials.size(); ++color) {
-        SceneObject& object = scene.CreateObject("Grains" + std::to_string(color));
-        object.AddComponent<SceneTransform>();
-        auto& drawer = object.AddComponent<InstancedDrawer>();
-        drawer.Mesh = board.GrainMesh;
-        drawer.Material = board.SandMaterials[color];
-        for (size_t i = color; i < grains.size(); i += board.SandMaterials.size()) {
-            drawer.Matrices.push_back(grains[i]);
-        }
-    }
-}
-
-void PointerMarker::OnCreate() {
-    _marker = &GetSceneObject().GetScene().CreateObject("PointerMarkerDot");
-    _marker->AddComponent<SceneTransform>();
-    _marker->AddComponent<MeshDrawer>(
-        std::make_shared<Mesh>(Mesh::CreateSphere(0.06f)),
-        std::make_shared<Material>(glm::vec4(0.95f, 0.25f, 0.35f, 1.0f)));
-    _marker->SetActive(false);
-}
-
-void PointerMarker::OnUpdate() {
-    const Camera* camera = Camera::GetMain();
-    if (camera == nullptr || !Input::IsPointerDown()) {
-        return;
-    }
-    const glm::vec2 screen = WindowToScreenPoint(Input::GetPointerPosition(), Screen::GetSize().y);
-    const Ray ray = camera->ScreenPointToRay(screen);
-    if (ray.Direction.y >= -1e-6f) {
-        return; // parallel to the board or away from it
-    }
-    const glm::vec3 hit = ray.GetPoint(-ray.Origin.y / ray.Direction.y);
-    _marked = hit;
-    _marker->GetComponent<SceneTransform>()->LocalPosition = hit + glm::vec3(0, 0.06f, 0);
-    _marker->SetActive(true);
-}
-
-void AddPointerMarker(Scene& scene) {
-    scene.CreateObject("PointerMarker").AddComponent<PointerMarker>();
-}
-
-} // namespace engine
+} // namespace testing_support

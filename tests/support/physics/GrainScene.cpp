@@ -1,4 +1,4 @@
-#include "engine/physics/GrainScene.h"
+#include "tests/support/physics/GrainScene.h"
 
 #include "engine/ecs/World.h"
 #include "engine/physics/Collider.h"
@@ -15,6 +15,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace engine {
 
@@ -24,7 +25,6 @@ constexpr float SLOT_SPACING = 0.075f;
 constexpr int LAYERS = 10;
 constexpr float JITTER = 0.005f;  // units, so that grains do not stack in columns
 constexpr float MAX_TILT = 0.15f; // radians
-constexpr float PI = 3.14159265f;
 
 } // namespace
 
@@ -40,7 +40,7 @@ Entity MakePaper(World& world, const PaperShape& shape, float top) {
 }
 
 Entity MakeGrain(World& world, const BodyPose& pose, glm::vec3 velocity) {
-    const GrainBody grain = MakeGrainBody();
+    const GrainBody grain = MakeGrainBody(GRAIN_HALF_EXTENT);
     return world.CreateEntity(grain.Shape, grain.Mass, grain.Damping, Position{pose.Position},
                               Rotation{pose.Rotation}, Velocity{velocity, glm::vec3(0.0f)},
                               WorldMatrix{ComposePose(pose.Position, pose.Rotation)});
@@ -90,7 +90,7 @@ const std::vector<BodyPose>& PourPattern::Frame(int frame) {
         const glm::vec3 axis =
             glm::normalize(glm::vec3(_random.Range(-1.0f, 1.0f), _random.Range(-1.0f, 1.0f), 1.0f));
         const float tilt = _random.Range(-MAX_TILT, MAX_TILT);
-        const float turn = _random.Range(-PI, PI);
+        const float turn = _random.Range(-std::numbers::pi_v<float>, std::numbers::pi_v<float>);
         const glm::quat rotation =
             glm::angleAxis(tilt, axis) * glm::angleAxis(turn, glm::vec3(0, 1, 0));
         _frame.push_back({_centre + glm::vec3(offset.x, height - _centre.y, offset.y), rotation});

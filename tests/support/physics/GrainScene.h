@@ -3,6 +3,7 @@
 #include "engine/core/Random.h"
 #include "engine/ecs/Entity.h"
 #include "engine/physics/BodyDesc.h"
+#include "game/state/BoardUnits.h"
 
 #include <glm/vec2.hpp>
 #include <glm/vec3.hpp>
@@ -13,14 +14,14 @@ namespace engine {
 
 class World;
 
-/// The sand scenes that tests, benchmarks and the developer scenes share, so that all three
-/// exercise the same bodies.
+/// The sand scenes that the physics tests and benchmarks share, so that both exercise the same
+/// bodies, at the game's sizes. Still in namespace engine, where the physics tests name them.
 
 /// The paper's collider: a box whose top face is the paper at y = top, deep enough below it that a
 /// pile cannot press its bottom grains through (a thin sheet lets them out underneath).
 struct PaperShape {
-    glm::vec2 Size{4.0f, 5.5f}; // x and z, units
-    float Depth = 0.2f;         // below the top face, units
+    glm::vec2 Size = SHIPPED_PAPER_SIZE; // x and z, units
+    float Depth = 0.2f;                  // below the top face, units
     float Friction = 1.0f;
 };
 
@@ -28,7 +29,8 @@ struct PaperShape {
 /// Position, Rotation, WorldMatrix.
 Entity MakePaper(World& world, const PaperShape& shape = {}, float top = 0.0f);
 
-/// Makes a dynamic grain (MakeGrainBody) with Position, Rotation, WorldMatrix and Velocity.
+/// Makes a dynamic grain of the game's size (MakeGrainBody) with Position, Rotation, WorldMatrix
+/// and Velocity.
 Entity MakeGrain(World& world, const BodyPose& pose, glm::vec3 velocity = glm::vec3(0.0f));
 
 /// Where the grains of a pour start: a hopper of ten layers, 0.075 apart from y = height up, over a

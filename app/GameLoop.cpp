@@ -3,12 +3,12 @@
 #include "engine/core/Log.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
-#include "engine/input/Window.h"
 #include "engine/physics/BuildPhysicsWorldSystem.h"
-#include "engine/render/EntityDrawing.h"
 #include "engine/render/Renderer.h"
+#include "engine/render/entities/EntityDrawing.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/sdk/SdkCallbacks.h"
+#include "engine/window/Window.h"
 
 #include <algorithm>
 #include <cctype>

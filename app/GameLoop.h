@@ -3,7 +3,7 @@
 #include "app/FrameTimings.h"
 #include "app/GrainStats.h"
 #include "app/SoundFeed.h"
-#include "engine/ecs/EntityWorldHost.h"
+#include "engine/conversion/EntityWorldHost.h"
 #include "engine/input/InputEvent.h"
 #include "engine/physics/PhysicsSceneHost.h"
 #include "engine/scene/Object.h"

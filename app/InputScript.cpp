@@ -1,6 +1,7 @@
 #include "app/InputScript.h"
 
 #include "engine/core/Excerpt.h"
+#include "engine/core/Screen.h"
 
 #include <algorithm>
 #include <charconv>

@@ -1,5 +1,5 @@
 #include "engine/core/Preferences.h"
-#include "engine/render/FontAtlas.h"
+#include "engine/render/ui/FontAtlas.h"
 
 #include <cmath>
 #include <cstdlib>

@@ -9,7 +9,6 @@
 #include "engine/physics/BuildPhysicsWorldSystem.h"
 #include "engine/physics/CollisionEvent.h"
 #include "engine/physics/GrainBody.h"
-#include "engine/physics/GrainScene.h"
 #include "engine/physics/PhysicsSimulation.h"
 #include "engine/physics/StepPhysicsWorldSystem.h"
 #include "engine/transforms/LocalToParent.h"
@@ -31,6 +30,7 @@
 #include <vector>
 
 #include "bench/physics/RawGrainWorld.h"
+#include "tests/support/physics/GrainScene.h"
 
 namespace {
 

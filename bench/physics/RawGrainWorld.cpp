@@ -7,7 +7,6 @@
 
 #include "engine/physics/BulletMemory.h"
 #include "engine/physics/GrainBody.h"
-#include "engine/physics/GrainScene.h"
 #include "engine/physics/PhysicsSettings.h"
 
 #include <BulletCollision/BroadphaseCollision/btDbvtBroadphase.h>
@@ -16,6 +15,8 @@
 
 #include <algorithm>
 #include <vector>
+
+#include "tests/support/physics/GrainScene.h"
 
 extern btScalar gDbvtMargin;
 

@@ -8,16 +8,15 @@
 //
 // Flags, before Google Benchmark's own:
 //   --shots DIR   write each BM_RenderGrains run's last frame to DIR/grains-<count>-<samples>.png
+#include "engine/core/Screen.h"
 #include "engine/ecs/World.h"
-#include "engine/input/Input.h"
 #include "engine/render/DrawOrder.h"
-#include "engine/render/EntityDrawing.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Image.h"
 #include "engine/render/RenderMesh.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/SampleScenes.h"
 #include "engine/render/ShadowDepths.h"
+#include "engine/render/entities/EntityDrawing.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/transforms/WorldMatrix.h"
 
@@ -32,6 +31,8 @@
 #include <memory>
 #include <string>
 #include <vector>
+
+#include "tests/support/render/SampleScenes.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ public:
         }
         Renderer = std::move(*renderer);
         engine::Scene& scene = engine::SceneRegistry::Get().OpenEmpty("bench");
-        Board = engine::BuildBoardScene(scene);
+        Board = testing_support::BuildBoardScene(scene);
     }
 
     ~Stage() {
@@ -94,15 +95,15 @@ public:
     }
 
     std::unique_ptr<engine::Renderer> Renderer;
-    engine::BoardScene Board;
+    testing_support::BoardScene Board;
 
 private:
     std::unique_ptr<engine::OffscreenContext> _context;
 };
 
 // The grains as entities, spread over the four sand materials like the picture's colours.
-void AddGrainEntities(engine::World& world, const engine::BoardScene& board, int count) {
-    const std::vector<glm::mat4> grains = engine::MakeGrainPiles(count, SEED);
+void AddGrainEntities(engine::World& world, const testing_support::BoardScene& board, int count) {
+    const std::vector<glm::mat4> grains = testing_support::MakeGrainPiles(count, SEED);
     for (size_t i = 0; i < grains.size(); ++i) {
         engine::Material* material = board.SandMaterials[i % board.SandMaterials.size()].get();
         world.CreateEntity(engine::RenderMesh{board.GrainMesh.get(), material},
@@ -136,12 +137,12 @@ void BM_RenderGrains_Baseline(benchmark::State& state) {
     }
     stage.Renderer->Samples = static_cast<int>(state.range(1));
     const std::vector<glm::mat4> grains =
-        engine::MakeGrainPiles(static_cast<int>(state.range(0)), SEED);
+        testing_support::MakeGrainPiles(static_cast<int>(state.range(0)), SEED);
     std::array<std::vector<glm::mat4>, 4> byColor;
     for (size_t i = 0; i < grains.size(); ++i) {
         byColor[i % byColor.size()].push_back(grains[i]);
     }
-    const engine::BoardScene& board = stage.Board;
+    const testing_support::BoardScene& board = stage.Board;
     stage.Renderer->AddInstanceSource([&byColor, &board](engine::InstanceSink& sink) {
         for (size_t color = 0; color < byColor.size(); ++color) {
             sink.Add(*board.GrainMesh, *board.SandMaterials[color], byColor[color]);
@@ -179,7 +180,7 @@ void BM_UploadInstances(benchmark::State& state) {
 // edges blend (single-sampled play) before streaming it.
 void BM_SortFarFirst(benchmark::State& state) {
     const std::vector<glm::mat4> grains =
-        engine::MakeGrainPiles(static_cast<int>(state.range(0)), SEED);
+        testing_support::MakeGrainPiles(static_cast<int>(state.range(0)), SEED);
     const glm::mat4 view =
         glm::lookAt(glm::vec3(0.0f, 7.6f, 3.4f), glm::vec3(0.0f, 0.0f, 0.35f), glm::vec3(0, 1, 0));
     engine::FarFirstOrder order;
@@ -193,7 +194,7 @@ void BM_SortFarFirst(benchmark::State& state) {
 // main pass: the board seen from the default key light, on the default map.
 void BM_ShadowDepths(benchmark::State& state) {
     const std::vector<glm::mat4> grains =
-        engine::MakeGrainPiles(static_cast<int>(state.range(0)), SEED);
+        testing_support::MakeGrainPiles(static_cast<int>(state.range(0)), SEED);
     const engine::Lighting lighting;
     const float radius = 4.25f; // half the board's diagonal and a margin, as the renderer fits it
     const glm::vec3 toLight = glm::normalize(lighting.KeyDirection);
@@ -203,7 +204,7 @@ void BM_ShadowDepths(benchmark::State& state) {
     engine::ShadowDepths depths;
     for (auto _ : state) {
         depths.Clear(lighting.ShadowMapSize);
-        depths.AddBoxes(light, glm::vec3(engine::SAMPLE_GRAIN_HALF_EXTENT), grains);
+        depths.AddBoxes(light, glm::vec3(GRAIN_HALF_EXTENT), grains);
         benchmark::DoNotOptimize(depths.GetTexels().data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

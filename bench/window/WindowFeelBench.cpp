@@ -36,7 +36,7 @@
 #include <thread>
 #include <vector>
 
-#include "tests/VirtualDisplay.h"
+#include "tests/support/VirtualDisplay.h"
 
 extern char** environ;
 

@@ -41,21 +41,4 @@ private:
     static FrameState& State();
 };
 
-/// The screen the game draws on: its size in pixels and the insets of its safe area.
-/// Main thread only.
-class Screen {
-public:
-    static glm::ivec2 GetSize() { return _size; }
-
-    static void SetSize(glm::ivec2 size) { _size = size; }
-
-    static SafeAreaInsets GetSafeAreaInsets() { return _insets; }
-
-    static void SetSafeAreaInsets(SafeAreaInsets insets) { _insets = insets; }
-
-private:
-    static inline glm::ivec2 _size{540, 960};
-    static inline SafeAreaInsets _insets;
-};
-
 } // namespace engine

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "engine/core/Screen.h"
+
 #include <glm/vec2.hpp>
 
 #include <string>
@@ -40,16 +42,6 @@ enum class AppState {
 /// The app went to the background or came back, or gained or lost focus.
 struct AppEvent {
     AppState State = AppState::Resumed;
-};
-
-/// Insets of the screen that system bars and notches cover, in pixels.
-struct SafeAreaInsets {
-    float Left = 0.0f;
-    float Top = 0.0f;
-    float Right = 0.0f;
-    float Bottom = 0.0f;
-
-    friend bool operator==(const SafeAreaInsets&, const SafeAreaInsets&) = default;
 };
 
 struct SafeAreaEvent {

@@ -6,8 +6,8 @@
 #include "engine/physics/SceneRigidBody.h"
 #include "engine/physics/detail/BulletConversions.h"
 #include "engine/physics/detail/BulletShapes.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <btBulletDynamicsCommon.h>
 #include <glm/geometric.hpp>

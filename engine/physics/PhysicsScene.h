@@ -1,8 +1,8 @@
 #pragma once
 
+#include "engine/core/Ray.h"
 #include "engine/core/Result.h"
 #include "engine/physics/Collider.h"
-#include "engine/render/Ray.h"
 #include "engine/scene/Object.h"
 
 #include <glm/vec3.hpp>

@@ -1,8 +1,8 @@
 #include "engine/render/Camera.h"
 
-#include "engine/input/Input.h"
-#include "engine/render/SceneTransform.h"
+#include "engine/core/Screen.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 

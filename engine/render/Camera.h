@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/render/Ray.h"
+#include "engine/core/Ray.h"
 #include "engine/scene/Component.h"
 
 #include <glm/mat4x4.hpp>

@@ -2,8 +2,8 @@
 
 #include "engine/core/FrameDemand.h"
 #include "engine/core/Time.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <algorithm>
 #include <cmath>

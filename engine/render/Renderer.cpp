@@ -2,19 +2,19 @@
 
 #include "engine/core/Assert.h"
 #include "engine/core/Log.h"
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/jobs/JobSystem.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/InstancedDrawer.h"
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/ParticleEffect.h"
 #include "engine/render/SceneLight.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/render/ShaderSources.h"
 #include "engine/render/Sprite.h"
 #include "engine/render/VertexLayout.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <GLES3/gl3.h>
 #include <glm/gtc/matrix_transform.hpp>

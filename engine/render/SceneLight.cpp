@@ -1,7 +1,7 @@
 #include "engine/render/SceneLight.h"
 
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <glm/gtc/quaternion.hpp>
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ecs/AuthoringComponent.h"
+#include "engine/conversion/AuthoringComponent.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <glm/vec3.hpp>

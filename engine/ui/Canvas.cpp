@@ -1,6 +1,6 @@
 #include "engine/ui/Canvas.h"
 
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/ui/CanvasFit.h"

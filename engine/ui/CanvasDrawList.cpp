@@ -1,6 +1,6 @@
 #include "engine/ui/CanvasDrawList.h"
 
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/CanvasUpdate.h"
 #include "engine/ui/Graphic.h"

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 
 #include <glm/vec2.hpp>
 

@@ -1,7 +1,7 @@
 #include "game/interaction/CameraAnimation.h"
 
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 #include "game/state/DataInstance.h"
 
 #include <glm/gtc/quaternion.hpp>

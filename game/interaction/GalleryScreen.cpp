@@ -3,6 +3,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Paths.h"
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/Subscribe.h"

@@ -1,6 +1,6 @@
 #include "game/interaction/GlueSign.h"
 
-#include "engine/ecs/EntityWorldHost.h"
+#include "engine/conversion/EntityWorldHost.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/simulation/PaperTriggerSystem.h"
 

@@ -2,7 +2,7 @@
 
 #include "engine/core/FrameDemand.h"
 #include "engine/core/Time.h"
-#include "engine/render/SceneTransform.h"
+#include "engine/scene/SceneTransform.h"
 #include "game/interaction/TouchArea.h"
 #include "game/state/DataInstance.h"
 

@@ -1,6 +1,6 @@
 #include "game/scenes/GrainBodyAuthoring.h"
 
-#include "engine/ecs/EntityConversion.h"
+#include "engine/conversion/EntityConversion.h"
 #include "engine/ecs/World.h"
 #include "engine/physics/Velocity.h"
 

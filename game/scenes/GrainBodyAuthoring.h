@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ecs/AuthoringComponent.h"
+#include "engine/conversion/AuthoringComponent.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/PhysicsDamping.h"
 #include "engine/physics/PhysicsMass.h"

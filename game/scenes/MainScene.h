@@ -1,15 +1,10 @@
 #pragma once
 
 #include "engine/scene/Scene.h"
+#include "game/state/BoardUnits.h"
 #include "game/state/StagesAsset.h"
 
 #include <glm/vec2.hpp>
-
-/// Half the side of a sand grain, world units.
-inline constexpr float GRAIN_HALF_EXTENT = 0.025f;
-
-/// Mask cells per unit of the paper's space.
-inline constexpr float CELLS_PER_UNIT = 100.0f;
 
 /// Builds the main scene: the game state over the stages, the entity world with the game's
 /// systems, the paper, the spawner with its four sand templates, the board, the camera with its

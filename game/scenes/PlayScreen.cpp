@@ -1,5 +1,6 @@
 #include "game/scenes/PlayScreen.h"
 
+#include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
 #include "engine/ui/Button.h"

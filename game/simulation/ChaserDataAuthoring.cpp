@@ -1,6 +1,6 @@
 #include "game/simulation/ChaserDataAuthoring.h"
 
-#include "engine/ecs/EntityConversion.h"
+#include "engine/conversion/EntityConversion.h"
 #include "engine/ecs/World.h"
 #include "game/simulation/ChaserData.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ecs/AuthoringComponent.h"
+#include "engine/conversion/AuthoringComponent.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
 

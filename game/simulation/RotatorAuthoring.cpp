@@ -1,6 +1,6 @@
 #include "game/simulation/RotatorAuthoring.h"
 
-#include "engine/ecs/EntityConversion.h"
+#include "engine/conversion/EntityConversion.h"
 #include "engine/ecs/World.h"
 #include "game/simulation/Rotator.h"
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "engine/ecs/AuthoringComponent.h"
+#include "engine/conversion/AuthoringComponent.h"
 
 /// Gives the converted entity a Rotator with the authored speed, unchanged (degrees per second).
 class RotatorAuthoring final : public engine::AuthoringComponent {

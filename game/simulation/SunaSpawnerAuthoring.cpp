@@ -1,6 +1,6 @@
 #include "game/simulation/SunaSpawnerAuthoring.h"
 
-#include "engine/ecs/EntityConversion.h"
+#include "engine/conversion/EntityConversion.h"
 #include "engine/ecs/World.h"
 #include "game/simulation/SunaSpawner.h"
 

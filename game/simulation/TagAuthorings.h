@@ -1,7 +1,7 @@
 #pragma once
 
-#include "engine/ecs/AuthoringComponent.h"
-#include "engine/ecs/EntityConversion.h"
+#include "engine/conversion/AuthoringComponent.h"
+#include "engine/conversion/EntityConversion.h"
 #include "engine/ecs/World.h"
 #include "game/simulation/SimulationTags.h"
 

@@ -1,7 +1,7 @@
 #include "game/testscenes/JobsScene.h"
 
 #include "engine/render/Camera.h"
-#include "engine/render/SceneTransform.h"
+#include "engine/scene/SceneTransform.h"
 #include "game/testscenes/CreateJob.h"
 #include "game/testscenes/TestStruct.h"
 

@@ -2,9 +2,9 @@
 
 #include "engine/core/FrameDemand.h"
 #include "engine/core/Time.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
+#include "engine/scene/SceneTransform.h"
 #include "game/interaction/ShowInfo.h"
 
 #include <glm/gtc/quaternion.hpp>

@@ -4,7 +4,7 @@
 #include "engine/physics/SceneCollider.h"
 #include "engine/render/Camera.h"
 #include "engine/render/MeshDrawer.h"
-#include "engine/render/SceneTransform.h"
+#include "engine/scene/SceneTransform.h"
 #include "engine/ui/UiBuilder.h"
 #include "engine/ui/UiRect.h"
 #include "engine/ui/UiText.h"

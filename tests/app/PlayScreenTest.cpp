@@ -5,7 +5,7 @@
 #include "engine/core/Files.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Preferences.h"
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Image.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"

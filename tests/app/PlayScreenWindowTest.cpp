@@ -9,6 +9,7 @@
 #include "app/GameLoop.h"
 #include "app/Program.h"
 #include "engine/core/Files.h"
+#include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
@@ -55,8 +56,8 @@
 
 #include "tests/LeakCheckPause.h"
 #include "tests/TestFolder.h"
-#include "tests/VirtualDisplay.h"
 #include "tests/app/WindowCloseRequest.h"
+#include "tests/support/VirtualDisplay.h"
 
 extern char** environ;
 

@@ -4,12 +4,12 @@
 
 #include "app/Program.h"
 #include "engine/core/Files.h"
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/Image.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
+#include "engine/scene/SceneTransform.h"
 #include "game/interaction/TouchArea.h"
 #include "game/state/DataInstance.h"
 

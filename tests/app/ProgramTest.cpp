@@ -4,8 +4,8 @@
 #include "app/InputScript.h"
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
-#include "engine/render/CanvasDrawing.h"
 #include "engine/render/Image.h"
+#include "engine/render/ui/CanvasDrawing.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>

@@ -138,6 +138,58 @@ TEST(CheckLayersFolders, FoldersThatLinkEachOtherAreACycleOnlyWhenBothWaysExist)
     EXPECT_EQ(cycles[0].Up, "render -> input");
 }
 
+// A library in a subfolder is a layer of its own: its files are not its parent folder's, and the
+// two folders depend on each other when links go both ways.
+constexpr std::string_view NESTED_MAP = R"(target render
+folder render
+links
+source render/Render.cpp
+public
+target render_ui
+folder render/ui
+links render
+source render/ui/Canvas.cpp
+public render
+)";
+
+TEST_F(CheckLayersTest, ASubfolderIsALayerOfItsOwn) {
+    Write("render/Render.h", "#pragma once\n");
+    Write("render/ui/Canvas.h", "#pragma once\n#include \"render/Render.h\"\n");
+    Write("render/ui/Canvas.cpp", "#include \"render/ui/Canvas.h\"\n");
+    // The parent folder reaching down into the subfolder's header, which it does not link.
+    Write("render/Render.cpp", "#include \"render/Render.h\"\n#include \"ui/Canvas.h\"\n");
+    const std::vector<layers::Crossing> crossings = Crossings(NESTED_MAP);
+    ASSERT_EQ(crossings.size(), 1u);
+    EXPECT_EQ(crossings[0].File, "render/Render.cpp");
+    EXPECT_EQ(crossings[0].Included, "render/ui/Canvas.h");
+    EXPECT_EQ(crossings[0].From, "render");
+    EXPECT_EQ(crossings[0].To, "render_ui");
+
+    std::string map(NESTED_MAP);
+    map += "target render_extra\nfolder render\nlinks render_ui\npublic\n";
+    engine::Result<std::vector<layers::Target>> targets = layers::ParseLayerMap(map);
+    ASSERT_TRUE(targets);
+    const std::vector<layers::FolderCycle> cycles =
+        layers::LayerMap(std::move(*targets)).FindFolderCycles();
+    ASSERT_EQ(cycles.size(), 1u);
+    EXPECT_EQ(cycles[0].Lower, "render");
+    EXPECT_EQ(cycles[0].Upper, "render/ui");
+}
+
+TEST_F(CheckLayersTest, AHeaderOnlyLibraryUsesWhatItHandsOn) {
+    WriteTree();
+    // An interface library has no links line, only public ones; its headers may use those.
+    std::string map(MAP);
+    map += "target helpers\nfolder helpers\npublic low\n";
+    Write("helpers/Helpers.h", "#pragma once\n#include \"low/Low.h\"\n");
+    EXPECT_TRUE(Crossings(map).empty());
+    Write("helpers/Helpers.h", "#pragma once\n#include \"mid/Mid.h\"\n");
+    const std::vector<layers::Crossing> crossings = Crossings(map);
+    ASSERT_EQ(crossings.size(), 1u);
+    EXPECT_EQ(crossings[0].From, "helpers");
+    EXPECT_EQ(crossings[0].To, "mid");
+}
+
 TEST(CheckLayersMap, MalformedLinesAreRefusedWithTheirNumber) {
     const struct {
         const char* Text;

@@ -79,11 +79,13 @@ LayerMap::LayerMap(std::vector<Target> targets)
             _byFolder[target.Folder].push_back(&target);
         }
     }
-    // What each target may use: its own links, then the public links of those, onward.
+    // What each target may use: its own links, then the public links of those, onward. A
+    // header-only (interface) library has no links of its own, only the ones it hands on.
     for (const Target& target : _targets) {
         std::set<std::string>& usable = _usable[target.Name];
         usable.insert(target.Name);
         std::vector<std::string> open = target.Links;
+        open.insert(open.end(), target.Public.begin(), target.Public.end());
         while (!open.empty()) {
             const std::string name = open.back();
             open.pop_back();

@@ -3,7 +3,7 @@
 #include "engine/android/JavaBridge.h"
 #include "engine/core/Files.h"
 #include "engine/core/Paths.h"
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Texture.h"

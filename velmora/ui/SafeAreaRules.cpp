@@ -1,6 +1,6 @@
 #include "velmora/ui/SafeAreaRules.h"
 
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/UiRect.h"
 #include "velmora/core/ComponentExtension.h"

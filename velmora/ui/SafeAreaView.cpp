@@ -1,6 +1,6 @@
 #include "velmora/ui/SafeAreaView.h"
 
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/ui/UiRect.h"
 #include "velmora/core/Log.h"

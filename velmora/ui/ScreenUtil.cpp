@@ -1,6 +1,6 @@
 #include "velmora/ui/ScreenUtil.h"
 
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 
 namespace velmora {
 

@@ -1,7 +1,7 @@
 #include "velmora/ui/SpriteRenderFitCamera.h"
 
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 #include "velmora/core/Log.h"
 #include "velmora/ui/ScreenUtil.h"
 #include "velmora/ui/SpriteExtension.h"

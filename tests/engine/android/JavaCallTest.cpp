@@ -7,7 +7,7 @@
 #include <string>
 #include <thread>
 
-#include "tests/engine/android/AndroidStandInsTest.h"
+#include "tests/support/android/AndroidStandInsTest.h"
 
 namespace {
 

@@ -8,7 +8,7 @@
 
 #include <utility>
 
-#include "tests/engine/android/AndroidStandInsTest.h"
+#include "tests/support/android/AndroidStandInsTest.h"
 
 namespace {
 

@@ -7,7 +7,7 @@
 #include <string>
 
 #include "tests/TestFolder.h"
-#include "tests/engine/crypto/OpenSslTool.h"
+#include "tests/support/crypto/OpenSslTool.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "tests/engine/crypto/OpenSslTool.h"
+#include "tests/support/crypto/OpenSslTool.h"
 
 namespace {
 

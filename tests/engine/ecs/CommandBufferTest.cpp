@@ -8,7 +8,7 @@
 
 #include <vector>
 
-#include "tests/engine/ecs/TestComponents.h"
+#include "tests/support/ecs/TestComponents.h"
 
 namespace {
 
@@ -17,7 +17,7 @@ using engine::Entity;
 using engine::JobHandle;
 using engine::JobSystem;
 using engine::World;
-using namespace ecs_test;
+using namespace testing_support;
 
 std::vector<int> HealthInSelectionOrder(World& world) {
     std::vector<int> values;

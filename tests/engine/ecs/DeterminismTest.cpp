@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/ecs/TestComponents.h"
+#include "tests/support/ecs/TestComponents.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using engine::Entity;
 using engine::JobHandle;
 using engine::JobSystem;
 using engine::World;
-using namespace ecs_test;
+using namespace testing_support;
 
 // A stable mix of a few numbers, so that jobs decide without shared state.
 uint32_t Mix(uint32_t a, uint32_t b, uint32_t c) {

@@ -10,7 +10,7 @@
 #include <algorithm>
 #include <vector>
 
-#include "tests/engine/ecs/TestComponents.h"
+#include "tests/support/ecs/TestComponents.h"
 
 namespace {
 
@@ -18,7 +18,7 @@ using engine::Entity;
 using engine::JobHandle;
 using engine::JobSystem;
 using engine::World;
-using namespace ecs_test;
+using namespace testing_support;
 
 using engine::ASSERTS_ENABLED;
 

@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/ecs/TestComponents.h"
+#include "tests/support/ecs/TestComponents.h"
 
 namespace {
 
@@ -20,7 +20,7 @@ using engine::Entity;
 using engine::JobHandle;
 using engine::SystemContext;
 using engine::World;
-using namespace ecs_test;
+using namespace testing_support;
 
 using engine::ASSERTS_ENABLED;
 

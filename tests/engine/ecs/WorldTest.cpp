@@ -7,13 +7,13 @@
 #include <algorithm>
 #include <vector>
 
-#include "tests/engine/ecs/TestComponents.h"
+#include "tests/support/ecs/TestComponents.h"
 
 namespace {
 
 using engine::Entity;
 using engine::World;
-using namespace ecs_test;
+using namespace testing_support;
 
 TEST(World, DestroyedEntityIsStaleForGoodEvenWhenItsSlotIsReused) {
     World world;

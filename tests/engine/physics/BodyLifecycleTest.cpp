@@ -3,7 +3,6 @@
 #include "engine/physics/BulletMemory.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/GrainBody.h"
-#include "engine/physics/GrainScene.h"
 #include "engine/physics/PhysicsMass.h"
 #include "engine/physics/Velocity.h"
 #include "engine/physics/granular/GrainSolver.h"
@@ -24,6 +23,7 @@
 #include <string>
 
 #include "PhysicsTestWorld.h"
+#include "tests/support/physics/GrainScene.h"
 
 namespace {
 

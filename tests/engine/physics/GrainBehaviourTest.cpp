@@ -1,5 +1,4 @@
 #include "engine/core/Random.h"
-#include "engine/physics/GrainScene.h"
 #include "engine/physics/Velocity.h"
 #include "engine/transforms/Position.h"
 
@@ -15,6 +14,7 @@
 #include <vector>
 
 #include "PhysicsTestWorld.h"
+#include "tests/support/physics/GrainScene.h"
 
 namespace {
 

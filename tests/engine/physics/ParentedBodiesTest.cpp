@@ -1,4 +1,3 @@
-#include "engine/physics/GrainScene.h"
 #include "engine/physics/Velocity.h"
 #include "engine/transforms/ParentLink.h"
 #include "engine/transforms/Pose.h"
@@ -13,6 +12,7 @@
 #include <vector>
 
 #include "PhysicsTestWorld.h"
+#include "tests/support/physics/GrainScene.h"
 
 namespace {
 

@@ -1,7 +1,6 @@
 #include "engine/ecs/System.h"
 #include "engine/jobs/JobSystem.h"
 #include "engine/physics/Collider.h"
-#include "engine/physics/GrainScene.h"
 #include "engine/physics/PhysicsFrameEndSystem.h"
 #include "engine/physics/Velocity.h"
 #include "engine/transforms/Pose.h"
@@ -19,6 +18,7 @@
 #include <vector>
 
 #include "PhysicsTestWorld.h"
+#include "tests/support/physics/GrainScene.h"
 
 namespace {
 

@@ -1,13 +1,13 @@
 #include "engine/physics/PhysicsScene.h"
 
 #include "engine/core/Log.h"
+#include "engine/core/Ray.h"
 #include "engine/physics/Collider.h"
 #include "engine/physics/SceneCollider.h"
 #include "engine/physics/SceneRigidBody.h"
-#include "engine/render/Ray.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneRegistry.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <glm/geometric.hpp>
 #include <glm/gtc/quaternion.hpp>

@@ -2,8 +2,8 @@
 #include "engine/render/InstancedDrawer.h"
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/Renderer.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <glm/gtc/quaternion.hpp>
@@ -12,11 +12,11 @@
 #include <cmath>
 #include <memory>
 
-#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/render/RenderTest.h"
 
 namespace {
 
-using render_testing::RenderTest;
+using testing_support::RenderTest;
 
 // Boxes, drawn as one point each, under an orthographic camera looking straight down (16 pixels
 // per unit on the 96x64 screen, +x to the right, +z down the picture) over a black background,

@@ -1,9 +1,9 @@
 #include "engine/render/Camera.h"
 
-#include "engine/input/Input.h"
-#include "engine/render/SceneTransform.h"
+#include "engine/core/Screen.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <glm/geometric.hpp>
 #include <gtest/gtest.h>

@@ -2,17 +2,17 @@
 
 #include "engine/render/Camera.h"
 #include "engine/render/InstancedDrawer.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
-#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/render/RenderTest.h"
 
 namespace {
 
-using render_testing::RenderTest;
+using testing_support::RenderTest;
 
 // Two rows of boxes seen from above: the top row shares one material, the bottom row another.
 class SharedMaterialTest : public RenderTest {

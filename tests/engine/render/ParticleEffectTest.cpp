@@ -1,8 +1,8 @@
 #include "engine/render/ParticleEffect.h"
 
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <gtest/gtest.h>
 

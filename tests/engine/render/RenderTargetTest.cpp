@@ -1,17 +1,17 @@
 #include "engine/render/RenderTarget.h"
 
 #include "engine/render/Camera.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/render/Sprite.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/render/RenderTest.h"
 
 namespace {
 
-using render_testing::RenderTest;
+using testing_support::RenderTest;
 
 const glm::u8vec4 NONE{0, 0, 0, 0};
 

@@ -1,17 +1,17 @@
 #include "engine/render/SceneLight.h"
 
 #include "engine/render/InstancedDrawer.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/render/RenderTest.h"
 
 namespace {
 
-using render_testing::RenderTest;
+using testing_support::RenderTest;
 
 // A white box seen face-on by the top-down camera, then the box and the camera turned together a
 // quarter turn about x, as the finished picture stands up in front of its camera.

@@ -1,19 +1,20 @@
 #include "engine/core/Files.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Camera.h"
 #include "engine/render/InstancedDrawer.h"
-#include "engine/render/SampleScenes.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneObject.h"
+#include "engine/scene/SceneTransform.h"
 
 #include <glm/gtc/matrix_transform.hpp>
 #include <gtest/gtest.h>
 
 #include "tests/TestFolder.h"
-#include "tests/engine/render/RenderTestSupport.h"
+#include "tests/support/render/RenderTest.h"
+#include "tests/support/render/SampleScenes.h"
 
 namespace {
 
-using render_testing::RenderTest;
+using testing_support::RenderTest;
 
 // The board scene at the game's screen size with two grains, written to a PNG file and read back
 // from it, as `--headless --screenshot` does.
@@ -22,7 +23,7 @@ protected:
     void SetUp() override {
         RenderTest::SetUp();
         engine::Screen::SetSize({540, 960});
-        Board = engine::BuildBoardScene(*Scene);
+        Board = testing_support::BuildBoardScene(*Scene);
         engine::SceneObject& grains = Scene->CreateObject("Grains");
         grains.AddComponent<engine::SceneTransform>();
         auto& drawer = grains.AddComponent<engine::InstancedDrawer>();
@@ -37,8 +38,8 @@ protected:
         return {static_cast<int>(screen.x), 960 - 1 - static_cast<int>(screen.y)};
     }
 
-    static constexpr glm::vec3 RED_GRAIN{0.8f, engine::SAMPLE_GRAIN_HALF_EXTENT, -0.6f};
-    engine::BoardScene Board;
+    static constexpr glm::vec3 RED_GRAIN{0.8f, GRAIN_HALF_EXTENT, -0.6f};
+    testing_support::BoardScene Board;
 };
 
 TEST_F(BoardScreenshotTest, FileShowsPaperBoardAndAColouredGrain) {
@@ -66,7 +67,7 @@ TEST_F(BoardScreenshotTest, FileShowsPaperBoardAndAColouredGrain) {
     EXPECT_GE(white.r, white.b);
 
     // The board's rim, between the paper's edge and the board's: darker than the paper, grey.
-    const glm::ivec2 rim = PixelOf({0.0f, 0.0f, engine::SAMPLE_PAPER_SIZE.y * 0.5f + 0.12f});
+    const glm::ivec2 rim = PixelOf({0.0f, 0.0f, SHIPPED_PAPER_SIZE.y * 0.5f + 0.12f});
     const glm::u8vec4 grey = shot->At(rim.x, rim.y);
     EXPECT_LT(grey.g, white.g - 30);
     EXPECT_LT(std::abs(int(grey.r) - int(grey.b)), 30);

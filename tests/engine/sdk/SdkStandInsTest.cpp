@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "tests/engine/sdk/SdkTest.h"
+#include "tests/support/sdk/SdkTest.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "engine/transforms/PoseAuthoring.h"
 
-#include "engine/ecs/EntityConversion.h"
+#include "engine/conversion/EntityConversion.h"
 #include "engine/ecs/World.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/transforms/Position.h"

@@ -4,15 +4,15 @@
 
 #include <gtest/gtest.h>
 
-#include "UiTestScene.h"
+#include "tests/support/ui/UiTestScene.h"
 
 namespace {
 
 constexpr glm::vec2 CENTRE_OF_B{540.0f, 960.0f}; // screen pixels
 
-class ButtonTest : public uitest::UiSceneTest {
+class ButtonTest : public testing_support::UiSceneTest {
 protected:
-    uitest::ButtonRow _row = uitest::BuildButtonRow(_scene, _journal);
+    testing_support::ButtonRow _row = testing_support::BuildButtonRow(_scene, _journal);
     engine::Button& _button = *_row.Buttons[1];
 
     void SetUp() override {

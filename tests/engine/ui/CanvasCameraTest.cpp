@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "UiTestScene.h"
+#include "tests/support/ui/UiTestScene.h"
 
 namespace {
 
@@ -14,8 +14,8 @@ struct CameraCase {
 const glm::vec2 SCREEN{1080.0f, 1920.0f};
 
 const CameraCase CAMERAS[] = {
-    {"Perspective", uitest::PerspectiveCamera(SCREEN)},
-    {"TurnedOrthographic", uitest::TurnedOrthographicCamera(SCREEN)},
+    {"Perspective", testing_support::PerspectiveCamera(SCREEN)},
+    {"TurnedOrthographic", testing_support::TurnedOrthographicCamera(SCREEN)},
 };
 
 const glm::vec2 PIXELS[] = {{0.0f, 0.0f}, {540.0f, 960.0f}, {1080.0f, 1920.0f}, {17.5f, 1500.0f}};

@@ -5,13 +5,13 @@
 #include <glm/vec4.hpp>
 #include <gtest/gtest.h>
 
-#include "UiTestScene.h"
+#include "tests/support/ui/UiTestScene.h"
 
 namespace {
 
 using engine::RectPlacement;
 
-class CanvasDrawListTest : public uitest::UiSceneTest {
+class CanvasDrawListTest : public testing_support::UiSceneTest {
 protected:
     engine::Canvas& _canvas = MakeCanvas();
 
@@ -84,8 +84,8 @@ TEST_F(CanvasDrawListTest, WhatCannotBeSeenIsLeftOut) {
 
 TEST_F(CanvasDrawListTest, CameraCanvasDrawsThroughItsCamera) {
     engine::Canvas& canvas = MakeCanvas({.RenderMode = engine::CanvasRenderMode::ScreenCamera});
-    auto& camera = _scene.CreateObject("camera").AddComponent<uitest::TestCamera>();
-    camera.Projection = uitest::PerspectiveCamera(glm::vec2(SCREEN));
+    auto& camera = _scene.CreateObject("camera").AddComponent<testing_support::TestCamera>();
+    camera.Projection = testing_support::PerspectiveCamera(glm::vec2(SCREEN));
     canvas.SetCamera(&camera);
     canvas.PlaneDistance = 5.0f;
     Swatch("S", canvas.GetUiRect(), {100, 100}, glm::vec4(1.0f));

@@ -1,11 +1,12 @@
 #include "engine/ui/Canvas.h"
 
+#include "engine/core/Screen.h"
 #include "engine/ui/CanvasFit.h"
 #include "engine/ui/CanvasUpdate.h"
 
 #include <gtest/gtest.h>
 
-#include "UiTestScene.h"
+#include "tests/support/ui/UiTestScene.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ const ScalerCase SCALER_CASES[] = {
     {"LandscapeFitsWidth", {1920, 1080}, 0.0f, 3.5555556f, {540.0f, 303.75f}},
 };
 
-class CanvasScaling : public uitest::UiSceneTest, public testing::WithParamInterface<ScalerCase> {};
+class CanvasScaling : public testing_support::UiSceneTest,
+                      public testing::WithParamInterface<ScalerCase> {};
 
 TEST_P(CanvasScaling, OverlayCoversTheScreenInReferenceUnits) {
     const ScalerCase& c = GetParam();
@@ -49,7 +51,7 @@ TEST_P(CanvasScaling, OverlayCoversTheScreenInReferenceUnits) {
 INSTANTIATE_TEST_SUITE_P(Table, CanvasScaling, testing::ValuesIn(SCALER_CASES),
                          [](const auto& tested) { return std::string(tested.param.Name); });
 
-using CanvasTest = uitest::UiSceneTest;
+using CanvasTest = testing_support::UiSceneTest;
 
 TEST_F(CanvasTest, FollowsTheScreenWhenItTurns) {
     Canvas& canvas = MakeCanvas();
@@ -65,14 +67,14 @@ TEST_F(CanvasTest, CameraCanvasFillsTheViewAtItsPlaneDistance) {
         const char* Name;
         engine::CameraProjection Camera;
     } cases[] = {
-        {"Perspective", uitest::PerspectiveCamera(glm::vec2(SCREEN))},
-        {"TurnedOrthographic", uitest::TurnedOrthographicCamera(glm::vec2(SCREEN))},
+        {"Perspective", testing_support::PerspectiveCamera(glm::vec2(SCREEN))},
+        {"TurnedOrthographic", testing_support::TurnedOrthographicCamera(glm::vec2(SCREEN))},
     };
 
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         Canvas& canvas = MakeCanvas({.RenderMode = CanvasRenderMode::ScreenCamera});
-        auto& camera = _scene.CreateObject("camera").AddComponent<uitest::TestCamera>();
+        auto& camera = _scene.CreateObject("camera").AddComponent<testing_support::TestCamera>();
         camera.Projection = c.Camera;
         canvas.SetCamera(&camera);
         canvas.PlaneDistance = 8.0f;
@@ -93,8 +95,8 @@ TEST_F(CanvasTest, CameraCanvasFillsTheViewAtItsPlaneDistance) {
 
 TEST_F(CanvasTest, CameraCanvasWithoutCameraLaysOutAsAnOverlay) {
     Canvas& canvas = MakeCanvas({.RenderMode = CanvasRenderMode::ScreenCamera});
-    auto& camera = _scene.CreateObject("camera").AddComponent<uitest::TestCamera>();
-    camera.Projection = uitest::PerspectiveCamera(glm::vec2(SCREEN));
+    auto& camera = _scene.CreateObject("camera").AddComponent<testing_support::TestCamera>();
+    camera.Projection = testing_support::PerspectiveCamera(glm::vec2(SCREEN));
     canvas.SetCamera(&camera);
     engine::Destroy(camera.GetSceneObject());
     engine::SceneRegistry::Get().EndFrame();

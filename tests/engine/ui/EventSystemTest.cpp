@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "UiTestScene.h"
+#include "tests/support/ui/UiTestScene.h"
 
 namespace {
 
@@ -21,14 +21,14 @@ constexpr glm::vec2 AT_A{240.0f, 960.0f};
 constexpr glm::vec2 AT_B{540.0f, 960.0f};
 constexpr glm::vec2 AT_C{840.0f, 960.0f};
 
-class EventSystemTest : public uitest::UiSceneTest {
+class EventSystemTest : public testing_support::UiSceneTest {
 protected:
-    uitest::ButtonRow _row = uitest::BuildButtonRow(_scene, _journal);
+    testing_support::ButtonRow _row = testing_support::BuildButtonRow(_scene, _journal);
     engine::UiRect& _root = _row.Canvas->GetUiRect();
 
     // A recorder over the whole screen, drawn before (beneath) everything made after it.
-    uitest::PointerRecorder& MakeBoard() {
-        uitest::PointerRecorder& board = MakeTarget("Board", _root, RectPlacement::Fill());
+    testing_support::PointerRecorder& MakeBoard() {
+        testing_support::PointerRecorder& board = MakeTarget("Board", _root, RectPlacement::Fill());
         board.GetSceneObject().GetComponent<engine::UiRect>()->SetSiblingIndex(0);
         return board;
     }
@@ -60,7 +60,7 @@ TEST_F(EventSystemTest, TapReachesTheButtonUnderThePointer) {
 
 TEST_F(EventSystemTest, LaterInDrawOrderIsOnTop) {
     MakeTarget("Under", _root, RectPlacement::Fill());
-    uitest::PointerRecorder& over = MakeTarget("Over", _root, RectPlacement::Fill());
+    testing_support::PointerRecorder& over = MakeTarget("Over", _root, RectPlacement::Fill());
     Tap(AT_B);
     EXPECT_EQ(_journal, (Journal{"Over:down", "Over:up", "Over:click"}));
     _journal.clear();
@@ -72,7 +72,7 @@ TEST_F(EventSystemTest, LaterInDrawOrderIsOnTop) {
 }
 
 TEST_F(EventSystemTest, ChildDrawsOverItsParent) {
-    uitest::PointerRecorder& parent = MakeTarget("Parent", _root, RectPlacement::Fill());
+    testing_support::PointerRecorder& parent = MakeTarget("Parent", _root, RectPlacement::Fill());
     MakeTarget("Child", *parent.GetSceneObject().GetComponent<engine::UiRect>(),
                RectPlacement::At({0.0f, 0.0f}, {50.0f, 50.0f}, {100.0f, 100.0f}));
     Tap({100.0f, 100.0f});
@@ -107,7 +107,7 @@ TEST_F(EventSystemTest, WhatCatchesNoRaycastsLetsThePressThrough) {
     for (const auto& c : cases) {
         SCOPED_TRACE(c.Name);
         _journal.clear();
-        uitest::PointerRecorder& cover = MakeTarget("Cover", _root, RectPlacement::Fill());
+        testing_support::PointerRecorder& cover = MakeTarget("Cover", _root, RectPlacement::Fill());
         c.Switch(cover.GetSceneObject());
         Tap(AT_B);
         EXPECT_EQ(_journal, (Journal{"B:down", "B:up", "B:click"}));
@@ -125,7 +125,7 @@ TEST_F(EventSystemTest, GraphicWithoutHandlersShieldsWhatLiesBeneath) {
 
 TEST_F(EventSystemTest, HandlerOnAnAncestorTakesThePress) {
     engine::UiRect& group = engine::CreateUiObject(_scene, "Group", _root, RectPlacement::Fill());
-    group.GetSceneObject().AddComponent<uitest::PointerRecorder>(_journal);
+    group.GetSceneObject().AddComponent<testing_support::PointerRecorder>(_journal);
     engine::CreateImage(_scene, "Icon", group, RectPlacement::Fill(), glm::vec4(1.0f));
     Tap(AT_B);
     EXPECT_EQ(_journal, (Journal{"Group:down", "Group:up", "Group:click"}));
@@ -141,7 +141,7 @@ TEST_F(EventSystemTest, ReleaseOverAnotherButtonEndsThePressWithoutAClick) {
 }
 
 TEST_F(EventSystemTest, DragDeltasAreScreenPixelsWithYUp) {
-    uitest::PointerRecorder& board = MakeBoard();
+    testing_support::PointerRecorder& board = MakeBoard();
     // Window pixels from the top-left, as the window reports them.
     const std::vector<engine::InputEvent> events = {
         engine::PointerEvent{PointerPhase::Down, 0, {100.0f, 1800.0f}},
@@ -164,7 +164,7 @@ TEST_F(EventSystemTest, DragDeltasAreScreenPixelsWithYUp) {
 }
 
 TEST_F(EventSystemTest, EachPointerKeepsItsOwnPress) {
-    uitest::PointerRecorder& board = MakeBoard();
+    testing_support::PointerRecorder& board = MakeBoard();
     _events.HandlePointer(PointerPhase::Down, 0, {100.0f, 100.0f});
     _events.HandlePointer(PointerPhase::Down, 1, AT_C);
     _events.HandlePointer(PointerPhase::Move, 1, AT_C + glm::vec2(5.0f, 0.0f));
@@ -210,7 +210,8 @@ TEST_F(EventSystemTest, ScriptedClickPressesTheNamedElementAtItsCentre) {
     _events.Process(events);
     EXPECT_EQ(_journal, (Journal{"C:down", "C:up", "C:click"}));
     EXPECT_EQ(_row.Clicks, (std::vector<int>{0, 0, 1}));
-    auto* recorder = _row.Buttons[2]->GetSceneObject().GetComponent<uitest::PointerRecorder>();
+    auto* recorder =
+        _row.Buttons[2]->GetSceneObject().GetComponent<testing_support::PointerRecorder>();
     EXPECT_EQ(recorder->Events[0].PointerId, engine::EventSystem::SCRIPTED_CLICK_POINTER_ID);
     EXPECT_EQ(recorder->Events[0].Position, AT_C);
 }
@@ -228,30 +229,32 @@ TEST_F(EventSystemTest, ScriptedClickOnAMissingElementIsReported) {
 // A scripted click on B that a player could not make: B covered, hidden or disabled.
 struct RefusedClick {
     const char* Name;
-    void (*Prepare)(engine::Scene& scene, uitest::ButtonRow& row);
+    void (*Prepare)(engine::Scene& scene, testing_support::ButtonRow& row);
     const char* Warning;
 };
 
 const RefusedClick REFUSED_CLICKS[] = {
     {"Covered",
-     [](engine::Scene& scene, uitest::ButtonRow& row) {
+     [](engine::Scene& scene, testing_support::ButtonRow& row) {
          engine::CreateImage(scene, "Cover", row.Canvas->GetUiRect(),
                              RectPlacement::At({0.5f, 0.5f}, {0.0f, 0.0f}, {100.0f, 100.0f}),
                              glm::vec4(1.0f));
      },
      "click 'B': the press at (540, 960) would land on 'Cover'; nothing was pressed"},
     {"InATransparentGroup",
-     [](engine::Scene&, uitest::ButtonRow& row) {
+     [](engine::Scene&, testing_support::ButtonRow& row) {
          row.Buttons[1]->GetSceneObject().AddComponent<engine::UiGroup>().Alpha = 0.0f;
      },
      "click 'B': it is hidden; nothing was pressed"},
     {"InAGroupThatTakesNoPresses",
-     [](engine::Scene&, uitest::ButtonRow& row) {
+     [](engine::Scene&, testing_support::ButtonRow& row) {
          row.Buttons[1]->GetSceneObject().AddComponent<engine::UiGroup>().BlocksRaycasts = false;
      },
      "click 'B': it is hidden; nothing was pressed"},
     {"Disabled",
-     [](engine::Scene&, uitest::ButtonRow& row) { row.Buttons[1]->SetInteractable(false); },
+     [](engine::Scene&, testing_support::ButtonRow& row) {
+         row.Buttons[1]->SetInteractable(false);
+     },
      "click 'B': it is disabled; nothing was pressed"},
 };
 
@@ -279,11 +282,14 @@ TEST_P(ScriptedClickRefused, PressesNothingAndSaysWhy) {
 INSTANTIATE_TEST_SUITE_P(Table, ScriptedClickRefused, testing::ValuesIn(REFUSED_CLICKS),
                          [](const auto& tested) { return std::string(tested.param.Name); });
 
-class EventSystemThroughCamera : public uitest::UiSceneTest {
+class EventSystemThroughCamera : public testing_support::UiSceneTest {
 protected:
-    uitest::TestCamera& _camera = _scene.CreateObject("camera").AddComponent<uitest::TestCamera>();
+    testing_support::TestCamera& _camera =
+        _scene.CreateObject("camera").AddComponent<testing_support::TestCamera>();
 
-    void SetUp() override { _camera.Projection = uitest::PerspectiveCamera(glm::vec2(SCREEN)); }
+    void SetUp() override {
+        _camera.Projection = testing_support::PerspectiveCamera(glm::vec2(SCREEN));
+    }
 };
 
 TEST_F(EventSystemThroughCamera, CameraCanvasButtonsAreHitWhereTheyAppear) {
@@ -309,7 +315,7 @@ TEST_F(EventSystemThroughCamera, WorldCanvasIsHitThroughItsCamera) {
     rect.SizeDelta = {4.0f, 2.0f};
     rect.AnchoredPosition = {1.0f, 1.0f};
     rect.LocalRotation = glm::angleAxis(glm::radians(40.0f), glm::vec3(0.0f, 1.0f, 0.0f));
-    uitest::PointerRecorder& sign = MakeTarget("Sign", rect, RectPlacement::Fill());
+    testing_support::PointerRecorder& sign = MakeTarget("Sign", rect, RectPlacement::Fill());
     const glm::vec2 centre(_camera.Projection.WorldToScreenPoint({1.0f, 1.0f, 0.0f}));
     const glm::vec2 rightEdge(
         _camera.Projection.WorldToScreenPoint(rect.TransformPoint({2, 0, 0})));

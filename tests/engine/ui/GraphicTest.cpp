@@ -8,7 +8,7 @@
 #include <cmath>
 #include <limits>
 
-#include "UiTestScene.h"
+#include "tests/support/ui/UiTestScene.h"
 
 namespace {
 
@@ -24,7 +24,7 @@ protected:
     }
 };
 
-class GraphicTest : public uitest::UiSceneTest {
+class GraphicTest : public testing_support::UiSceneTest {
 protected:
     engine::Canvas& _canvas = MakeCanvas();
     engine::UiRect& _rect = engine::CreateUiObject(

@@ -6,7 +6,7 @@
 
 #include <array>
 
-#include "UiTestScene.h"
+#include "tests/support/ui/UiTestScene.h"
 
 namespace {
 
@@ -36,7 +36,7 @@ const LayoutCase LAYOUTS[] = {
      {{{80, 43}, {50, -1}, {100, -25}}}},
 };
 
-class LayoutGroupTable : public uitest::UiSceneTest,
+class LayoutGroupTable : public testing_support::UiSceneTest,
                          public testing::WithParamInterface<LayoutCase> {
 protected:
     engine::UiRect& _rect = _scene.CreateObject("group").AddComponent<engine::UiRect>();

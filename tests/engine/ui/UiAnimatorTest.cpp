@@ -7,13 +7,13 @@
 
 #include <gtest/gtest.h>
 
-#include "UiTestScene.h"
+#include "tests/support/ui/UiTestScene.h"
 
 namespace {
 
 using engine::UiClip;
 
-class UiAnimatorTest : public uitest::UiSceneTest {
+class UiAnimatorTest : public testing_support::UiSceneTest {
 protected:
     engine::Canvas& _canvas = MakeCanvas();
     engine::UiRect& _panel =
@@ -126,7 +126,7 @@ TEST_F(UiAnimatorTest, TargetsThatAreGoneAreSkipped) {
 TEST_F(UiAnimatorTest, FadingGroupTakesPressesOnlyWhileItIsComingIn) {
     // Taps at the middle of the screen, where the badge is, one frame after each change: a group
     // on its way out lets them through at once, one on its way in takes them at once.
-    _badge.GetSceneObject().AddComponent<uitest::PointerRecorder>(_journal);
+    _badge.GetSceneObject().AddComponent<testing_support::PointerRecorder>(_journal);
     const glm::vec2 middle = glm::vec2(SCREEN) * 0.5f;
     const auto tapAfterAFrame = [&] {
         _journal.clear();

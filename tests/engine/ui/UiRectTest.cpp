@@ -6,7 +6,7 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
-#include "UiTestScene.h"
+#include "tests/support/ui/UiTestScene.h"
 
 namespace {
 
@@ -66,7 +66,7 @@ const PlacementCase PLACEMENTS[] = {
      {0, 50}},
 };
 
-class UiRectPlacement : public uitest::UiSceneTest,
+class UiRectPlacement : public testing_support::UiSceneTest,
                         public testing::WithParamInterface<PlacementCase> {
 protected:
     UiRect& _parent = _scene.CreateObject("parent").AddComponent<UiRect>();
@@ -120,7 +120,7 @@ TEST_P(UiRectPlacement, LocalPositionPlacesThePivotInTheParent) {
 INSTANTIATE_TEST_SUITE_P(Table, UiRectPlacement, testing::ValuesIn(PLACEMENTS),
                          [](const auto& tested) { return std::string(tested.param.Name); });
 
-using UiRectHierarchy = uitest::UiSceneTest;
+using UiRectHierarchy = testing_support::UiSceneTest;
 
 TEST_F(UiRectHierarchy, ParentScaleAndRotationCarryToChildren) {
     UiRect& parent = _scene.CreateObject("parent").AddComponent<UiRect>();
@@ -199,7 +199,7 @@ TEST_F(UiRectHierarchy, DestroyingAChildLeavesTheParentsListClean) {
 }
 
 #if defined(SANDPAPER_ASSERTS)
-using UiRectHierarchyDeathTest = uitest::UiSceneTest;
+using UiRectHierarchyDeathTest = testing_support::UiSceneTest;
 
 TEST_F(UiRectHierarchyDeathTest, RefusesToBecomeItsOwnDescendant) {
     GTEST_FLAG_SET(death_test_style, "threadsafe");

@@ -4,7 +4,7 @@
 
 #include <map>
 
-#include "UiTestScene.h"
+#include "tests/support/ui/UiTestScene.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ private:
     std::map<char32_t, engine::UiGlyph> _glyphs;
 };
 
-class TextTest : public uitest::UiSceneTest {
+class TextTest : public testing_support::UiSceneTest {
 protected:
     FakeFont _font;
     engine::Canvas& _canvas = MakeCanvas();

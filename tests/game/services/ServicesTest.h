@@ -8,7 +8,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/sdk/SdkTest.h"
+#include "tests/support/sdk/SdkTest.h"
 
 namespace testing_support {
 

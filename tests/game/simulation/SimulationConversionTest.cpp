@@ -1,4 +1,4 @@
-#include "engine/ecs/EntityConversion.h"
+#include "engine/conversion/EntityConversion.h"
 #include "engine/ecs/EntityMarks.h"
 #include "engine/ecs/World.h"
 #include "engine/scene/SceneRegistry.h"

@@ -3,8 +3,8 @@
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsSceneHost.h"
 #include "engine/physics/SceneCollider.h"
-#include "engine/render/SceneTransform.h"
 #include "engine/scene/SceneRegistry.h"
+#include "engine/scene/SceneTransform.h"
 #include "game/interaction/ShowInfo.h"
 
 #include <glm/gtc/quaternion.hpp>

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "tests/TestFolder.h"
-#include "tests/engine/crypto/OpenSslTool.h"
+#include "tests/support/crypto/OpenSslTool.h"
 
 namespace {
 

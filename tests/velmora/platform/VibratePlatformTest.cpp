@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "tests/engine/android/AndroidStandInsTest.h"
+#include "tests/support/android/AndroidStandInsTest.h"
 
 namespace {
 

@@ -22,8 +22,8 @@
 
 #include "tests/LeakCheckPause.h"
 #include "tests/ScopedEnvironment.h"
+#include "tests/support/velmora/ui/QuadrantScreenTest.h"
 #include "tests/velmora/share/ShareTest.h"
-#include "tests/velmora/ui/QuadrantScreenTest.h"
 
 namespace {
 
@@ -53,7 +53,7 @@ int PngColorType(const std::vector<uint8_t>& png) {
 // The play screen's share button: an overlay canvas laid out for 540 x 960 units on the
 // 1080 x 1920 screen (2 pixels a unit), a 200 x 100 unit button whose bottom edge is 100 units
 // above the bottom centre.
-class ShareButton : public sharetest::ShareTest {
+class ShareButton : public testing_support::ShareTest {
 protected:
     void SetUp() override {
         ShareTest::SetUp();
@@ -98,7 +98,7 @@ TEST_F(ShareButton, ClickSavesTheScreenAsAnRgbPngAndSharesIt) {
         }
     }
 
-    const std::optional<sharetest::SharedIntent> sent = sharetest::ReadSharedIntent();
+    const std::optional<testing_support::SharedIntent> sent = testing_support::ReadSharedIntent();
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->Action, "android.intent.action.SEND");
     EXPECT_EQ(sent->Type, "image/png");
@@ -111,7 +111,7 @@ TEST_F(ShareButton, ClickSavesTheScreenAsAnRgbPngAndSharesIt) {
 TEST_F(ShareButton, OnAnOlderPhoneSharesThePlainFile) {
     ASSERT_TRUE(engine::AndroidStandIns::SetSdkLevel(23));
     Click();
-    const std::optional<sharetest::SharedIntent> sent = sharetest::ReadSharedIntent();
+    const std::optional<testing_support::SharedIntent> sent = testing_support::ReadSharedIntent();
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->Stream, "file://" + PicturePath().string());
     EXPECT_EQ(sent->Text, SHARED_TEXT);
@@ -147,7 +147,7 @@ TEST_F(ShareButton, MissingCacheFolderIsMade) {
     UseCacheFolder(_folder / "not" / "yet" / "there");
     Click();
     EXPECT_TRUE(std::filesystem::is_regular_file(PicturePath()));
-    const std::optional<sharetest::SharedIntent> sent = sharetest::ReadSharedIntent();
+    const std::optional<testing_support::SharedIntent> sent = testing_support::ReadSharedIntent();
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->Stream, PROVIDER_URI);
 }
@@ -185,7 +185,7 @@ TEST_F(ShareButton, UnusableCacheFolderFailsWithAClearMessageAndSharesNothing) {
                   1);
         EXPECT_EQ(log.Count(engine::LogLevel::Error, "'" + reported + "'"), 1)
             << "the message names " << reported;
-        EXPECT_FALSE(sharetest::ReadSharedIntent());
+        EXPECT_FALSE(testing_support::ReadSharedIntent());
         EXPECT_EQ(engine::SceneRegistry::Get()
                       .FindFirstObjectOfType<velmora::SocialShareCallbackAndroid>(),
                   nullptr);
@@ -207,7 +207,7 @@ TEST_F(ShareButton, PlantedLinkIsReplacedNotWrittenThrough) {
     const engine::Result<std::vector<uint8_t>> png = engine::ReadFileBytes(PicturePath());
     ASSERT_TRUE(png);
     EXPECT_TRUE(engine::DecodeImage(*png));
-    EXPECT_TRUE(sharetest::ReadSharedIntent());
+    EXPECT_TRUE(testing_support::ReadSharedIntent());
 }
 
 // Without HOME there is no cache folder of the player's own: the picture is not written into a
@@ -225,7 +225,7 @@ TEST_F(ShareButton, NoHomeMeansNoPictureAndAClearMessage) {
                         "there is no cache folder to write it to (neither XDG_CACHE_HOME nor "
                         "HOME names an absolute folder)"),
               1);
-    EXPECT_FALSE(sharetest::ReadSharedIntent());
+    EXPECT_FALSE(testing_support::ReadSharedIntent());
 }
 
 // Makes this thread obey file permissions as an ordinary user does, while it lives: root (which
@@ -272,10 +272,10 @@ TEST_F(ShareButton, ReadOnlyCacheFolderFailsWithAClearMessage) {
     EXPECT_EQ(
         log.Count(engine::LogLevel::Error, "'" + PicturePath().string() + "': Permission denied"),
         1);
-    EXPECT_FALSE(sharetest::ReadSharedIntent());
+    EXPECT_FALSE(testing_support::ReadSharedIntent());
     // The game goes on: the next share, with the folder writable again, goes through.
     Click();
-    EXPECT_TRUE(sharetest::ReadSharedIntent());
+    EXPECT_TRUE(testing_support::ReadSharedIntent());
 }
 
 TEST_F(ShareButton, ShareRectIsTheButtonInViewportUnits) {
@@ -299,7 +299,7 @@ TEST_F(ShareButton, ButtonOffAnyCanvasStillShares) {
 
     EXPECT_EQ(share.Canvas(), nullptr);
     EXPECT_EQ(log.Count(engine::LogLevel::Warning, "has no UI rect on a canvas"), 1);
-    EXPECT_TRUE(sharetest::ReadSharedIntent());
+    EXPECT_TRUE(testing_support::ReadSharedIntent());
 }
 
 TEST_F(ShareButton, WithoutARenderedScreenNothingIsSaved) {
@@ -313,7 +313,7 @@ TEST_F(ShareButton, WithoutARenderedScreenNothingIsSaved) {
 
     EXPECT_EQ(log.Count(engine::LogLevel::Error, "there is no rendered screen to capture"), 1);
     EXPECT_FALSE(std::filesystem::exists(PicturePath()));
-    EXPECT_FALSE(sharetest::ReadSharedIntent());
+    EXPECT_FALSE(testing_support::ReadSharedIntent());
 }
 
 TEST_F(ShareButton, ObjectWithoutAButtonSaysSo) {
@@ -329,7 +329,7 @@ TEST_F(ShareButton, ObjectWithoutAButtonSaysSo) {
 using testing_support::LeakCheckPause;
 
 // The default capture reads the renderer's last frame, in a real GL context.
-class ShareButtonOnRenderedScreen : public velmoratest::QuadrantScreenTest {
+class ShareButtonOnRenderedScreen : public testing_support::QuadrantScreenTest {
 protected:
     void SetUp() override {
         {
@@ -376,7 +376,7 @@ TEST_F(ShareButtonOnRenderedScreen, SavesTheLastFrameUprightAndKeepsTheActiveTar
     EXPECT_EQ(shot->At(85, 10), TOP_RIGHT);
     EXPECT_EQ(shot->At(10, 53), BOTTOM_LEFT);
     EXPECT_EQ(shot->At(85, 53), BOTTOM_RIGHT);
-    EXPECT_TRUE(sharetest::ReadSharedIntent());
+    EXPECT_TRUE(testing_support::ReadSharedIntent());
 }
 
 } // namespace

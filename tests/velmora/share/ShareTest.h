@@ -3,7 +3,7 @@
 #include "engine/android/AndroidStandIns.h"
 #include "engine/android/JavaObject.h"
 #include "engine/core/Paths.h"
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 #include "engine/scene/SceneRegistry.h"
 #include "velmora/ui/ScreenUtil.h"
 
@@ -14,9 +14,9 @@
 #include <string>
 
 #include "tests/TestFolder.h"
-#include "tests/engine/android/AndroidStandInsTest.h"
+#include "tests/support/android/AndroidStandInsTest.h"
 
-namespace sharetest {
+namespace testing_support {
 
 /// What the share sheet was started with: the chooser, and the send intent inside it.
 struct SharedIntent {
@@ -116,4 +116,4 @@ protected:
     engine::Scene* _scene = nullptr;
 };
 
-} // namespace sharetest
+} // namespace testing_support

@@ -20,7 +20,7 @@ using velmora::SocialShare;
 const char* const LINK = "https://example.com/sand";
 const char* const PROVIDER_URI = "content://com.velmora.sandpaper.fileprovider/cache/test.png";
 
-class Share : public sharetest::ShareTest {
+class Share : public testing_support::ShareTest {
 protected:
     /// A picture in the cache folder (the file's content does not matter to the share).
     std::string Picture() {
@@ -78,7 +78,7 @@ TEST_P(ShareContent, SendsItInsideAnUntitledChooser) {
     const velmora::Result<void> shared = ShareCounting(c.Text, c.Url, picture);
 
     ASSERT_TRUE(shared) << shared.Error().Message;
-    const std::optional<sharetest::SharedIntent> sent = sharetest::ReadSharedIntent();
+    const std::optional<testing_support::SharedIntent> sent = testing_support::ReadSharedIntent();
     ASSERT_TRUE(sent);
     EXPECT_EQ(sent->ChooserAction, "android.intent.action.CHOOSER");
     EXPECT_EQ(sent->ChooserTitle, "");
@@ -119,7 +119,7 @@ TEST_P(ShareStreamByLevel, OffersThePictureAsThatLevelAllows) {
     ASSERT_TRUE(ShareCounting("", "", picture));
 
     const std::vector<std::string> record = TakeRecord();
-    const std::optional<sharetest::SharedIntent> sent = sharetest::ReadSharedIntent();
+    const std::optional<testing_support::SharedIntent> sent = testing_support::ReadSharedIntent();
     ASSERT_TRUE(sent);
     if (c.ThroughFileProvider) {
         EXPECT_EQ(sent->Stream, PROVIDER_URI);
@@ -225,7 +225,7 @@ TEST_P(ShareFailure, JavaErrorReachesTheCallerWithEveryHandleReleased) {
     ASSERT_FALSE(shared);
     EXPECT_NE(shared.Error().Message.find(std::string(" threw ") + c.Thrown), std::string::npos)
         << shared.Error().Message;
-    EXPECT_FALSE(sharetest::ReadSharedIntent());
+    EXPECT_FALSE(testing_support::ReadSharedIntent());
     PauseAndResume(); // the watcher was made before the failure and still reports
     EXPECT_EQ(_completed, 1);
 }
@@ -238,7 +238,7 @@ TEST_F(Share, NeedsAnOpenSceneForItsWatcher) {
     const velmora::Result<void> shared = ShareCounting("Look", "", "");
     ASSERT_FALSE(shared);
     EXPECT_NE(shared.Error().Message.find("no scene is open"), std::string::npos);
-    EXPECT_FALSE(sharetest::ReadSharedIntent());
+    EXPECT_FALSE(testing_support::ReadSharedIntent());
 }
 
 } // namespace

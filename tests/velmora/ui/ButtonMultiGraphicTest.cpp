@@ -21,7 +21,7 @@ void ExpectColor(glm::vec4 actual, glm::vec4 expected) {
 }
 
 // A button with a background, and an icon and a label in front of it that it tints together.
-class ButtonMultiGraphicTest : public velmoratest::VelmoraUiTest {
+class ButtonMultiGraphicTest : public testing_support::VelmoraUiTest {
 protected:
     static constexpr glm::vec4 NORMAL{1.0f, 1.0f, 1.0f, 1.0f};
     static constexpr glm::vec4 PRESSED{0.5f, 0.25f, 0.0f, 1.0f};
@@ -108,14 +108,14 @@ TEST_F(ButtonMultiGraphicTest, WithoutAListItTintsNothing) {
     ExpectColor(plain.GetTint(), NORMAL);
 }
 
-using NoDrawCanvasRendererTest = velmoratest::VelmoraUiTest;
+using NoDrawCanvasRendererTest = testing_support::VelmoraUiTest;
 
 TEST_F(NoDrawCanvasRendererTest, DrawsNothingYetCatchesPresses) {
     engine::Canvas& canvas = MakeCanvas();
     engine::UiRect& area =
         engine::CreateUiObject(_scene, "TouchArea", canvas.GetUiRect(), RectPlacement::Fill());
     area.GetSceneObject().AddComponent<velmora::NoDrawCanvasRenderer>();
-    area.GetSceneObject().AddComponent<uitest::PointerRecorder>(_journal);
+    area.GetSceneObject().AddComponent<testing_support::PointerRecorder>(_journal);
     EXPECT_TRUE(engine::BuildDrawList(canvas).Vertices.empty());
     Tap({1000.0f, 1800.0f});
     EXPECT_EQ(_journal,

@@ -1,5 +1,6 @@
 #include "velmora/ui/RenderTargetExtension.h"
 
+#include "engine/core/Screen.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Texture.h"
 #include "velmora/ui/RenderTargetUtil.h"
@@ -8,14 +9,14 @@
 
 #include <memory>
 
-#include "tests/velmora/ui/QuadrantScreenTest.h"
+#include "tests/support/velmora/ui/QuadrantScreenTest.h"
 
 namespace {
 
+using testing_support::AllPixelsAre;
 using velmora::RenderTargetExtension;
-using velmoratest::AllPixelsAre;
 
-class RenderTargetHelpers : public velmoratest::QuadrantScreenTest {
+class RenderTargetHelpers : public testing_support::QuadrantScreenTest {
 protected:
     engine::RenderTarget& ScreenTarget() { return Renderer->GetScreenTarget(); }
 };

@@ -12,7 +12,7 @@ using velmora::RoundRect;
 
 constexpr float TOLERANCE = 1e-4f;
 
-class RoundRectTest : public velmoratest::VelmoraUiTest {
+class RoundRectTest : public testing_support::VelmoraUiTest {
 protected:
     engine::Canvas& _canvas = MakeCanvas();
     engine::UiRect& _rect = engine::CreateUiObject(

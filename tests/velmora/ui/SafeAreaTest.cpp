@@ -1,4 +1,5 @@
 #include "engine/core/Log.h"
+#include "engine/core/Screen.h"
 #include "engine/ui/Canvas.h"
 #include "engine/ui/CanvasUpdate.h"
 #include "engine/ui/LayoutGroup.h"
@@ -19,7 +20,7 @@ using velmora::SafeAreaView;
 using velmora::UiRectExtension;
 
 // A phone of 1080 x 2340 pixels with a full-screen panel on an overlay canvas.
-class SafeAreaTest : public velmoratest::VelmoraUiTest {
+class SafeAreaTest : public testing_support::VelmoraUiTest {
 protected:
     SafeAreaTest() { engine::Screen::SetSize({1080, 2340}); }
 

@@ -1,6 +1,6 @@
 #include "velmora/ui/ScreenUtil.h"
 
-#include "engine/input/Input.h"
+#include "engine/core/Screen.h"
 
 #include <gtest/gtest.h>
 
@@ -10,7 +10,7 @@ namespace {
 
 using velmora::ScreenUtil;
 
-using ScreenUtilTest = velmoratest::VelmoraUiTest;
+using ScreenUtilTest = testing_support::VelmoraUiTest;
 
 TEST_F(ScreenUtilTest, SizeStaysTheFirstOneReadAfterTheScreenTurns) {
     engine::Screen::SetSize({1080, 1920});

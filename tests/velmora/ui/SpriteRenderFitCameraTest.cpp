@@ -1,8 +1,9 @@
 #include "velmora/ui/SpriteRenderFitCamera.h"
 
 #include "engine/core/Log.h"
-#include "engine/render/SceneTransform.h"
+#include "engine/core/Screen.h"
 #include "engine/render/Texture.h"
+#include "engine/scene/SceneTransform.h"
 #include "velmora/ui/TextureExtension.h"
 
 #include <gtest/gtest.h>
@@ -18,7 +19,7 @@ namespace {
 using velmora::SpriteRenderFitCamera;
 
 // A 1080 x 1920 picture (a phone screenshot) on a sprite drawer, and a camera looking at it.
-class SpriteFit : public velmoratest::VelmoraUiTest {
+class SpriteFit : public testing_support::VelmoraUiTest {
 protected:
     SpriteFit() {
         engine::SceneObject& picture = _scene.CreateObject("Picture");

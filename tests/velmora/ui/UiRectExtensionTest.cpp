@@ -1,5 +1,6 @@
 #include "velmora/ui/UiRectExtension.h"
 
+#include "engine/core/Screen.h"
 #include "engine/ui/CanvasUpdate.h"
 #include "velmora/ui/CanvasExtension.h"
 
@@ -16,7 +17,7 @@ using E = velmora::UiRectExtension;
 
 // A stretched rect whose lower-left offset is (2, 3) and upper-right offset (-10, -2), so its
 // anchored position is (-4, 0.5) and its size delta (-12, -5).
-class UiRectExtensionTest : public velmoratest::VelmoraUiTest {
+class UiRectExtensionTest : public testing_support::VelmoraUiTest {
 protected:
     engine::Canvas& _canvas = MakeCanvas();
     engine::UiRect& _rect =
@@ -135,17 +136,18 @@ TEST_F(UiRectExtensionTest, EdgeCasesAsWritten) {
 }
 
 // A 200 x 100 rect on a canvas of each kind, drawn somewhere inside the screen.
-class UiRectConversions : public velmoratest::VelmoraUiTest,
+class UiRectConversions : public testing_support::VelmoraUiTest,
                           public testing::WithParamInterface<engine::CanvasRenderMode> {
 protected:
-    uitest::TestCamera& _camera = _scene.CreateObject("camera").AddComponent<uitest::TestCamera>();
+    testing_support::TestCamera& _camera =
+        _scene.CreateObject("camera").AddComponent<testing_support::TestCamera>();
     engine::Canvas& _canvas = MakeCanvas({.RenderMode = GetParam()});
     engine::UiRect* _rect = nullptr;
 
     void SetUp() override {
         _camera.Projection = GetParam() == engine::CanvasRenderMode::World
-                                 ? uitest::TurnedOrthographicCamera(glm::vec2(SCREEN))
-                                 : uitest::PerspectiveCamera(glm::vec2(SCREEN));
+                                 ? testing_support::TurnedOrthographicCamera(glm::vec2(SCREEN))
+                                 : testing_support::PerspectiveCamera(glm::vec2(SCREEN));
         _canvas.SetCamera(&_camera);
         _canvas.PlaneDistance = 6.0f;
         engine::UiRect& root = _canvas.GetUiRect();
@@ -195,11 +197,12 @@ INSTANTIATE_TEST_SUITE_P(EveryMode, UiRectConversions,
                                          engine::CanvasRenderMode::World),
                          ModeName);
 
-using UiRectExtensionScreenPoint = velmoratest::VelmoraUiTest;
+using UiRectExtensionScreenPoint = testing_support::VelmoraUiTest;
 
 TEST_F(UiRectExtensionScreenPoint, PivotComesBackPerModeAndUnknownModesGiveZero) {
-    uitest::TestCamera& camera = _scene.CreateObject("camera").AddComponent<uitest::TestCamera>();
-    camera.Projection = uitest::PerspectiveCamera(glm::vec2(SCREEN));
+    testing_support::TestCamera& camera =
+        _scene.CreateObject("camera").AddComponent<testing_support::TestCamera>();
+    camera.Projection = testing_support::PerspectiveCamera(glm::vec2(SCREEN));
 
     const struct {
         const char* Name;
@@ -247,7 +250,7 @@ TEST_F(UiRectExtensionScreenPoint, ViewportUsesTheFirstScreenSize) {
               glm::vec2(960.0f / 1080.0f, 540.0f / 1920.0f));
 }
 
-class RootCanvasLookup : public velmoratest::VelmoraUiTest {
+class RootCanvasLookup : public testing_support::VelmoraUiTest {
 protected:
     engine::Canvas& _root = MakeCanvas();
     engine::UiRect& _panel =
@@ -281,7 +284,8 @@ TEST_F(RootCanvasLookup, NoCanvasAboveEmptiesTheCache) {
     engine::Ref<engine::Canvas> cache(&_nested);
     EXPECT_FALSE(UiRectExtension::GetRootCanvas(rect, cache));
     EXPECT_TRUE(cache.IsUnset());
-    auto& plain = loose.AddComponent<uitest::TestCamera>(); // any component on the same object
+    auto& plain =
+        loose.AddComponent<testing_support::TestCamera>(); // any component on the same object
     engine::Ref<engine::Canvas> other(&_nested);
     EXPECT_FALSE(velmora::CanvasExtension::GetRootCanvas(plain, other));
 }

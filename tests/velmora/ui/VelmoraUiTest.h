@@ -2,12 +2,12 @@
 
 #include "velmora/ui/ScreenUtil.h"
 
-#include "tests/engine/ui/UiTestScene.h"
+#include "tests/support/ui/UiTestScene.h"
 
-namespace velmoratest {
+namespace testing_support {
 
 /// The UI test scene, with the library's kept screen size forgotten so each test reads afresh.
-class VelmoraUiTest : public uitest::UiSceneTest {
+class VelmoraUiTest : public testing_support::UiSceneTest {
 protected:
     VelmoraUiTest() { velmora::ScreenUtil::ResetCachedSize(); }
 
@@ -17,4 +17,4 @@ protected:
     }
 };
 
-} // namespace velmoratest
+} // namespace testing_support

@@ -12,6 +12,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/Asset.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
@@ -126,14 +127,7 @@ engine::UiRect* FindRect(std::string_view name) {
 // Loads the main scene here, without a window, runs one frame so the camera takes its play pose
 // and the canvas its layout, and reads the plan off it.
 PlayScreenPlan PlanFromMainScene() {
-    struct Restore {
-        ~Restore() {
-            engine::SceneRegistry::Get().CloseAll();
-            engine::AssetStore::Get().Clear();
-            engine::Input::Reset();
-            engine::Time::Reset();
-        }
-    } restore;
+    const engine::ProcessStateGuard restore;
 
     PlayScreenPlan plan;
     engine::Screen::SetSize(SCREEN);

@@ -5,6 +5,7 @@
 #include "engine/render/CanvasCameraAdapter.h"
 #include "engine/render/CanvasDrawing.h"
 #include "engine/render/SceneTransform.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/ui/Canvas.h"
@@ -43,9 +44,8 @@ public:
 class UiFontSetTest : public testing::Test {
 protected:
     UiFontSetTest() {
-        engine::SceneRegistry::Get().CloseAll();
+        engine::ProcessStateGuard::Reset();
         engine::Screen::SetSize({1080, 1920});
-        engine::Screen::SetSafeAreaInsets({});
         _scene = &engine::SceneRegistry::Get().OpenEmpty("font-set-test");
         auto face = engine::FontFace::Load(engine::CanvasDrawing::FindDefaultFontFile());
         EXPECT_TRUE(face) << face.Error().Message;
@@ -56,8 +56,7 @@ protected:
 
     ~UiFontSetTest() override {
         _fonts.reset();
-        engine::SceneRegistry::Get().CloseAll();
-        engine::Screen::SetSize({540, 960});
+        engine::ProcessStateGuard::Reset();
     }
 
     // A canvas laid out for 540 x 960: two pixels per unit on this screen.

@@ -1,5 +1,6 @@
 #include "game/interaction/TouchArea.h"
 
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/state/DataInstance.h"
 
@@ -19,8 +20,6 @@ protected:
             [this]() -> std::optional<glm::vec3> { return Board; });
     }
 
-    void TearDown() override { engine::SceneRegistry::Get().CloseAll(); }
-
     static engine::PointerEventData Pointer(int id, glm::vec2 delta = {}) {
         return {id, {100.0f, 200.0f}, delta};
     }
@@ -36,6 +35,8 @@ private:
     StagesAsset _stages;
     DataInstance* _store = nullptr;
     TouchArea* _area = nullptr;
+
+    engine::ProcessStateGuard _processState;
 };
 
 TEST_F(TouchAreaTest, DownOnTheBoardStartsAStrokeThreeUnitsAbove) {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ecs/World.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/state/DataInstance.h"
 
@@ -14,8 +15,6 @@ namespace testing_support {
 class SimulationFixture : public testing::Test {
 protected:
     void SetUp() override { UseStage(400, 550); }
-
-    void TearDown() override { engine::SceneRegistry::Get().CloseAll(); }
 
     void UseStage(int width, int height) {
         DataAsset& stage = _stageData.emplace_back();
@@ -44,6 +43,8 @@ private:
     std::deque<DataAsset> _stageData;
     StagesAsset _stages;
     DataInstance* _store = nullptr;
+
+    engine::ProcessStateGuard _processState;
 };
 
 } // namespace testing_support

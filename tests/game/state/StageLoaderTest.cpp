@@ -1,6 +1,7 @@
 #include "game/state/StageLoader.h"
 
 #include "engine/core/Files.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/Asset.h"
 
 #include <gtest/gtest.h>
@@ -146,7 +147,7 @@ private:
 
 class StageLoaderTest : public testing::Test {
 protected:
-    void TearDown() override { engine::AssetStore::Get().Clear(); }
+    engine::ProcessStateGuard _processState;
 };
 
 struct BadFolder {

@@ -6,6 +6,7 @@
 #include "engine/render/Renderer.h"
 #include "engine/render/SceneTransform.h"
 #include "engine/render/Sprite.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
 #include "velmora/ui/ScreenUtil.h"
@@ -46,10 +47,9 @@ protected:
 
     void TearDown() override {
         engine::RenderTarget::SetActive(nullptr);
-        engine::SceneRegistry::Get().CloseAll();
+        engine::ProcessStateGuard::Reset(); // while the renderer and its context are still there
         Renderer.reset();
         Context.reset();
-        engine::Screen::SetSize({540, 960});
         velmora::ScreenUtil::ResetCachedSize();
     }
 

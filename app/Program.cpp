@@ -48,6 +48,8 @@
 #include <limits>
 #include <thread>
 
+using namespace game;
+
 namespace app {
 
 namespace {

@@ -257,7 +257,7 @@ public:
     T& CreateSystem(Args&&... args) {
         auto system = std::make_unique<T>(std::forward<Args>(args)...);
         T& created = *system;
-        AttachSystem(std::move(system), std::type_index(typeid(T)), detail::TypeName<T>());
+        AttachSystem(std::move(system), std::type_index(typeid(T)), detail::SavedName<T>());
         return created;
     }
 

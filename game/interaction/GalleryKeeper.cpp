@@ -10,6 +10,8 @@
 #include <ctime>
 #include <utility>
 
+namespace game {
+
 void GalleryKeeper::OnUpdate() {
     const DataInstance& data = *SingletonComponent<DataInstance>::Instance();
     const bool presented = data.End() && data.EndInterp >= 1.0f;
@@ -88,3 +90,5 @@ void GalleryKeeper::Capture() {
         }
     }
 }
+
+} // namespace game

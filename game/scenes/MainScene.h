@@ -5,6 +5,8 @@
 
 #include <glm/vec2.hpp>
 
+namespace game {
+
 /// Half the side of a sand grain, world units.
 inline constexpr float GRAIN_HALF_EXTENT = 0.025f;
 
@@ -16,3 +18,5 @@ inline constexpr float CELLS_PER_UNIT = 100.0f;
 /// play and presentation poses, and the play screen. The paper is sized from the stage the game
 /// starts at.
 void BuildMainScene(engine::Scene& scene, StagesAsset& stages, int startStage);
+
+} // namespace game

@@ -4,6 +4,8 @@
 #include "engine/physics/PhysicsFrameEndSystem.h"
 #include "engine/physics/StepPhysicsWorldSystem.h"
 
+namespace game {
+
 void ItemTriggerSystemJub::Execute(const engine::TriggerEvent& trigger) const {
     const engine::Entity a = trigger.EntityA;
     const engine::Entity b = trigger.EntityB;
@@ -38,3 +40,5 @@ void ItemTriggerSystem::OnUpdate(engine::SystemContext& context) {
     context.SetDependency(handle);
     _commandBuffers->AddProducer(handle);
 }
+
+} // namespace game

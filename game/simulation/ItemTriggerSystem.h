@@ -12,6 +12,8 @@ class BuildPhysicsWorldSystem;
 class StepPhysicsWorldSystem;
 } // namespace engine
 
+namespace game {
+
 /// The per-event work of item pickup: an item overlapping a player is destroyed.
 struct ItemTriggerSystemJub {
     engine::ComponentLookup<const ItemTag> allItems;
@@ -27,6 +29,9 @@ struct ItemTriggerSystemJub {
 /// end-of-simulation buffer: Destroy of each item touched.
 class ItemTriggerSystem final : public engine::System {
 public:
+    static constexpr const char* SAVED_NAME =
+        "ItemTriggerSystem"; // as boards saved it before the namespace
+
     ItemTriggerSystem();
 
 protected:
@@ -38,3 +43,5 @@ private:
     engine::StepPhysicsWorldSystem* _stepPhysicsWorld = nullptr;
     engine::EndSimulationCommandBufferSystem* _commandBuffers = nullptr;
 };
+
+} // namespace game

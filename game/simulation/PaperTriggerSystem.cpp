@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace game {
+
 void PaperCollisionJob::Execute(const engine::CollisionEvent& collision) const {
     const engine::Entity a = collision.EntityA;
     const engine::Entity b = collision.EntityB;
@@ -90,3 +92,5 @@ engine::Result<void> PaperTriggerSystem::RestoreState(engine::StateReader& in) {
     in.Get(Enable);
     return engine::Ok();
 }
+
+} // namespace game

@@ -13,6 +13,8 @@ class BuildPhysicsWorldSystem;
 class StepPhysicsWorldSystem;
 } // namespace engine
 
+namespace game {
+
 /// The per-event work of sand adhesion: a grain that touches the paper over a glued cell of the
 /// current stage's mask is fixed to the paper where it is (Kuttuku). Runs on one worker thread;
 /// reads only its lookups and the stage's mask, writes only its command buffer.
@@ -44,6 +46,9 @@ struct PaperCollisionJob {
 /// Parent and LocalToParent, set Position, for each grain that sticks.
 class PaperTriggerSystem final : public engine::System {
 public:
+    static constexpr const char* SAVED_NAME =
+        "PaperTriggerSystem"; // as boards saved it before the namespace
+
     PaperTriggerSystem();
 
     bool IsEnabled() const { return Enable; }
@@ -61,3 +66,5 @@ private:
     engine::EndSimulationCommandBufferSystem* _commandBuffers = nullptr;
     bool Enable = true;
 };
+
+} // namespace game

@@ -7,6 +7,8 @@
 
 #include <glm/vec3.hpp>
 
+namespace game {
+
 /// Pours sand: ten times a second, while sand flows, lays emission points at most 0.4 units apart
 /// along the path the pour point travelled since the previous tick, and records five grains per
 /// point, copied from the template of the selected colour, on a small spiral.
@@ -16,6 +18,9 @@
 /// remove TemplateTag, set WorldMatrix and Position, keyed by the spawner's index in the selection.
 class SunaSpawnerSystem final : public engine::System {
 public:
+    static constexpr const char* SAVED_NAME =
+        "SunaSpawnerSystem"; // as boards saved it before the namespace
+
     static constexpr int CreateCount = 5;       // grains per emission point
     static constexpr float distance = 0.4f;     // greatest spacing of emission points, world units
     static constexpr float TWO_PI = 6.2831855f; // 2 pi in single precision
@@ -41,3 +46,5 @@ private:
     engine::BeginFrameCommandBufferSystem* _commandBuffers = nullptr;
     engine::Selection _spawners;
 };
+
+} // namespace game

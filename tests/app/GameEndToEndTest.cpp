@@ -17,6 +17,8 @@
 
 #include "tests/TestFolder.h"
 
+using namespace game;
+
 namespace {
 
 using testing_support::TestFolder;

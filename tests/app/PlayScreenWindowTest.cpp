@@ -59,6 +59,8 @@
 #include "tests/VirtualDisplay.h"
 #include "tests/app/WindowCloseRequest.h"
 
+using namespace game;
+
 extern char** environ;
 
 namespace {

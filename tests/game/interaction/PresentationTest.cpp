@@ -18,6 +18,8 @@
 
 #include <deque>
 
+using namespace game;
+
 namespace {
 
 // A game scene whose store plays one of two stages, with a canvas to put controls on.

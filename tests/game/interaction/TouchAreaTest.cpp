@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace game;
+
 namespace {
 
 // A touch area whose ray hits the board wherever `Board` says, over a store with one stage.

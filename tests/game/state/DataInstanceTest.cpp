@@ -11,6 +11,8 @@
 #include <deque>
 #include <vector>
 
+using namespace game;
+
 namespace {
 
 // A store over a given number of empty stages, with a journal of every notification.

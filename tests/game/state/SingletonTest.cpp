@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace game;
+
 namespace {
 
 class Registered : public SingletonComponent<Registered> {};

@@ -15,6 +15,8 @@
 
 #include "tests/TestFolder.h"
 
+using namespace game;
+
 namespace {
 
 using Json = nlohmann::json;

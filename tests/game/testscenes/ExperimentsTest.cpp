@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+using namespace game;
+
 namespace {
 
 std::vector<std::string> LinesOf(const engine::CaptureSink& capture, std::string_view category) {

@@ -11,6 +11,8 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
+using namespace game;
+
 namespace {
 
 class PrototypesTest : public testing::Test {

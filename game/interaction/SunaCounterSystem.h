@@ -14,8 +14,8 @@ namespace game {
 /// Reads: SunaTag (count only). Writes: ShowInfo.Count.
 class SunaCounterSystem final : public engine::System {
 public:
-    static constexpr const char* SAVED_NAME =
-        "SunaCounterSystem"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "SunaCounterSystem";
 
     SunaCounterSystem();
 

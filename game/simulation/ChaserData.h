@@ -12,8 +12,8 @@ namespace game {
 
 /// What a chaser runs after: the entity to chase and its last known position.
 struct ChaserData {
-    static constexpr const char* SAVED_NAME =
-        "ChaserData"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "ChaserData";
 
     engine::Entity targetEntity;
     glm::vec3 targetTranslation{0.0f}; // world units; kept when the target is gone

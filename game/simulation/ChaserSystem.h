@@ -12,8 +12,8 @@ namespace game {
 /// job), then the chasers' Position (second job); both single-threaded, in that order.
 class ChaserSystem final : public engine::System {
 public:
-    static constexpr const char* SAVED_NAME =
-        "ChaserSystem"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "ChaserSystem";
 
     static constexpr float SPEED = 3.0f;
     static constexpr float MIN_DISTANCE = 0.00001f;

@@ -25,8 +25,8 @@ float MeasureCoverage(const DataAsset& stage, std::span<const glm::vec3> stuck, 
 /// stage. Writes: the store's Coverage. Records: nothing.
 class CoverageSystem final : public engine::System {
 public:
-    static constexpr const char* SAVED_NAME =
-        "CoverageSystem"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "CoverageSystem";
 
     CoverageSystem();
 

@@ -13,8 +13,8 @@ namespace game {
 /// grain's index in the selection, so the playback order never depends on the workers.
 class EraseSystem final : public engine::System {
 public:
-    static constexpr const char* SAVED_NAME =
-        "EraseSystem"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "EraseSystem";
 
     static constexpr float FLOOR_Y = -3.0f;
 

@@ -20,8 +20,8 @@ namespace game {
 /// of every template.
 class InitStageSystem final : public engine::System {
 public:
-    static constexpr const char* SAVED_NAME =
-        "InitStageSystem"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "InitStageSystem";
 
     static constexpr int TEMPLATE_COUNT = 4;
 

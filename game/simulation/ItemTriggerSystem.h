@@ -29,8 +29,8 @@ struct ItemTriggerSystemJub {
 /// end-of-simulation buffer: Destroy of each item touched.
 class ItemTriggerSystem final : public engine::System {
 public:
-    static constexpr const char* SAVED_NAME =
-        "ItemTriggerSystem"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "ItemTriggerSystem";
 
     ItemTriggerSystem();
 

@@ -13,8 +13,8 @@ namespace game {
 /// entities with PaperRotateTag and no Parent, in one single-threaded job.
 class PaperRotateSystem final : public engine::System {
 public:
-    static constexpr const char* SAVED_NAME =
-        "PaperRotateSystem"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "PaperRotateSystem";
 
     static constexpr float DEG_TO_RAD = 0.017453292f;
     static constexpr float END_DEGREES = -90.0f; // the paper's turn once the stage has ended

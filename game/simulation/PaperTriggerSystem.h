@@ -46,8 +46,8 @@ struct PaperCollisionJob {
 /// Parent and LocalToParent, set Position, for each grain that sticks.
 class PaperTriggerSystem final : public engine::System {
 public:
-    static constexpr const char* SAVED_NAME =
-        "PaperTriggerSystem"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "PaperTriggerSystem";
 
     PaperTriggerSystem();
 

@@ -11,8 +11,8 @@ namespace game {
 /// Reads: PhysicsFixZTag. Writes: Position, Velocity, in one single-threaded job.
 class PhysicsFixXZSystem final : public engine::System {
 public:
-    static constexpr const char* SAVED_NAME =
-        "PhysicsFixXZSystem"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "PhysicsFixXZSystem";
 
 protected:
     void OnCreate(engine::SystemContext& context) override;

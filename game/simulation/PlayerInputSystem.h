@@ -13,8 +13,8 @@ namespace game {
 /// in one single-threaded job.
 class PlayerInputSystem final : public engine::System {
 public:
-    static constexpr const char* SAVED_NAME =
-        "PlayerInputSystem"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "PlayerInputSystem";
 
     static constexpr float SPEED = 2.0f;
 

@@ -6,7 +6,8 @@ namespace game {
 
 /// A spinner's turn rate about its own y axis.
 struct Rotator {
-    static constexpr const char* SAVED_NAME = "Rotator"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "Rotator";
 
     float speed = 0.0f; // degrees per second; the spinner system converts it to radians
 };

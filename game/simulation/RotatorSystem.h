@@ -11,8 +11,8 @@ namespace game {
 /// Reads: Rotator. Writes: Rotation, chunks in parallel (RotatorJob).
 class RotatorSystem final : public engine::System {
 public:
-    static constexpr const char* SAVED_NAME =
-        "RotatorSystem"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "RotatorSystem";
 
     static constexpr float DEG_TO_RAD = 0.017453292f;
 

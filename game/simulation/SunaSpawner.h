@@ -12,8 +12,8 @@ namespace game {
 /// template of colour i. The field is `template` in the game's design; that is a C++ keyword.
 struct SunaSpawner {
     static constexpr int BUFFER_INLINE_CAPACITY = 8;
-    static constexpr const char* SAVED_NAME =
-        "SunaSpawner"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "SunaSpawner";
 
     engine::Entity Template;
 };

@@ -18,8 +18,8 @@ namespace game {
 /// remove TemplateTag, set WorldMatrix and Position, keyed by the spawner's index in the selection.
 class SunaSpawnerSystem final : public engine::System {
 public:
-    static constexpr const char* SAVED_NAME =
-        "SunaSpawnerSystem"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "SunaSpawnerSystem";
 
     static constexpr int CreateCount = 5;       // grains per emission point
     static constexpr float distance = 0.4f;     // greatest spacing of emission points, world units

@@ -8,8 +8,8 @@ namespace game {
 /// The stroke a grain was poured by: the spawner numbers strokes from 1 as they start, so undo
 /// finds every grain of the last one, loose or stuck.
 struct SunaStroke {
-    static constexpr const char* SAVED_NAME =
-        "SunaStroke"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "SunaStroke";
 
     int32_t Id = 0;
 };

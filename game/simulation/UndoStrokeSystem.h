@@ -14,8 +14,8 @@ namespace game {
 /// UndoneGrains. Structural changes: destroys the grains, on the main thread.
 class UndoStrokeSystem final : public engine::System {
 public:
-    static constexpr const char* SAVED_NAME =
-        "UndoStrokeSystem"; // as boards saved it before the namespace
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "UndoStrokeSystem";
 
     UndoStrokeSystem();
 

@@ -8,7 +8,6 @@
 #include "game/simulation/SimulationTags.h"
 
 namespace engine {
-class BuildPhysicsWorldSystem;
 class StepPhysicsWorldSystem;
 } // namespace engine
 
@@ -39,7 +38,6 @@ protected:
     void OnUpdate(engine::SystemContext& context) override;
 
 private:
-    engine::BuildPhysicsWorldSystem* _buildPhysicsWorld = nullptr;
     engine::StepPhysicsWorldSystem* _stepPhysicsWorld = nullptr;
     engine::EndSimulationCommandBufferSystem* _commandBuffers = nullptr;
 };

@@ -61,7 +61,9 @@ PaperTriggerSystem::PaperTriggerSystem() {
 
 void PaperTriggerSystem::OnCreate(engine::SystemContext& context) {
     engine::World& world = context.GetWorld();
-    _buildPhysicsWorld = &world.GetOrCreateSystem<engine::BuildPhysicsWorldSystem>();
+    // Made here if it is not yet, before the step: the world's systems, in the order made, are
+    // what a saved board is matched against.
+    world.GetOrCreateSystem<engine::BuildPhysicsWorldSystem>();
     _stepPhysicsWorld = &world.GetOrCreateSystem<engine::StepPhysicsWorldSystem>();
     _commandBuffers = &world.GetOrCreateSystem<engine::EndSimulationCommandBufferSystem>();
 }

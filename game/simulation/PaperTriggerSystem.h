@@ -9,7 +9,6 @@
 #include "game/simulation/SimulationTags.h"
 
 namespace engine {
-class BuildPhysicsWorldSystem;
 class StepPhysicsWorldSystem;
 } // namespace engine
 
@@ -61,7 +60,6 @@ protected:
     void OnUpdate(engine::SystemContext& context) override;
 
 private:
-    engine::BuildPhysicsWorldSystem* _buildPhysicsWorld = nullptr;
     engine::StepPhysicsWorldSystem* _stepPhysicsWorld = nullptr;
     engine::EndSimulationCommandBufferSystem* _commandBuffers = nullptr;
     bool Enable = true;

@@ -84,6 +84,9 @@ public:
     /// Fills into with the next into.size() bytes; fails the reader (and zeroes into) when fewer
     /// are left.
     void GetBytes(std::span<uint8_t> into) {
+        if (into.empty()) {
+            return; // an empty span's data may be null, which memset and memcpy must not get
+        }
         if (!_good || _bytes.size() - _at < into.size()) {
             _good = false;
             std::memset(into.data(), 0, into.size());

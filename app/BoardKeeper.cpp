@@ -15,6 +15,8 @@
 #include <utility>
 #include <variant>
 
+using namespace game;
+
 namespace app {
 
 namespace {

@@ -179,7 +179,9 @@ void GameLoop::RunFrame(std::vector<engine::InputEvent> events, float deltaSecon
     const GrainCounts counts = _grains.GetCounts();
     sample.Alive = counts.Alive;
     sample.Stuck = counts.Stuck;
-    // The step may still run on a worker: wait for it within this frame's time, then count.
+    // The step ran on this thread. The jobs that read its events run on workers; the
+    // end-of-simulation playback waited for those whose records it plays. Wait for any other
+    // within this frame's time before reading the physics world.
     engine::World* physicsOwner = _worldHost ? &_worldHost->GetWorld() : nullptr;
     auto* physics = physicsOwner != nullptr
                         ? physicsOwner->GetSystem<engine::BuildPhysicsWorldSystem>()

@@ -12,6 +12,8 @@
 
 #include <map>
 
+using namespace game;
+
 namespace app {
 
 void GrainStats::Attach(engine::World& world) {

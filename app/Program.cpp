@@ -28,6 +28,7 @@
 #include "engine/render/Image.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/ui/CanvasDrawing.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/Asset.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/sdk/SdkCallbacks.h"
@@ -47,6 +48,8 @@
 #include <iterator>
 #include <limits>
 #include <thread>
+
+using namespace game;
 
 namespace app {
 
@@ -86,24 +89,6 @@ struct WindowIdle {
     double SleptFrames = 0.0; // display frames slept through: they count against --frames
     int Sleeps = 0;
     double SleptSeconds = 0.0;
-};
-
-// Puts the process's scene, asset and input state back as it was, whatever way the run ends.
-class ProcessStateGuard {
-public:
-    ProcessStateGuard() = default;
-    ProcessStateGuard(const ProcessStateGuard&) = delete;
-    ProcessStateGuard& operator=(const ProcessStateGuard&) = delete;
-
-    ~ProcessStateGuard() {
-        engine::SceneRegistry::Get().CloseAll();
-        engine::AssetStore::Get().Clear();
-        engine::Input::Reset();
-        engine::JobSystem::UseDefaultWorkerCount();
-        engine::Time::Reset();
-        engine::Paths::SetShippedDataFolder({});
-        engine::SoundControls::Shared().Reset();
-    }
 };
 
 struct Failure {
@@ -740,7 +725,7 @@ int RunProgram(const std::vector<std::string>& arguments, std::ostream& out, std
     engine::Screen::SetSize(options.Size);
     engine::JobSystem::SetWorkerCount(options.Threads);
 
-    const ProcessStateGuard restoreAfterRun;
+    const engine::ProcessStateGuard restoreAfterRun;
     Run run(std::move(options), out, observers);
     if (std::optional<Failure> failure = run.Execute()) {
         err << "sandpaper: " << failure->Message << '\n';

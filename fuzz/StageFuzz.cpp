@@ -12,6 +12,8 @@
 
 #include "fuzz/FuzzTargets.h"
 
+using namespace game;
+
 namespace fuzz {
 
 namespace {

@@ -29,6 +29,8 @@
 #include <string>
 #include <vector>
 
+using namespace game;
+
 namespace {
 
 constexpr int THREADS = 4;

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace bench {
 
@@ -15,7 +16,7 @@ constexpr float LEFT = 60.0f;
 constexpr float RIGHT = 480.0f;
 constexpr float TOP = 240.0f;
 constexpr float BOTTOM = 760.0f;
-constexpr float PI = 3.14159265f;
+constexpr float PI = std::numbers::pi_v<float>;
 
 struct Point {
     float X = 0.0f;

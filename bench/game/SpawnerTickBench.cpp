@@ -22,6 +22,8 @@
 #include <cmath>
 #include <string>
 
+using namespace game;
+
 namespace {
 
 constexpr int WORKERS = 4;

@@ -204,7 +204,7 @@ void BM_ShadowDepths(benchmark::State& state) {
     engine::ShadowDepths depths;
     for (auto _ : state) {
         depths.Clear(lighting.ShadowMapSize);
-        depths.AddBoxes(light, glm::vec3(GRAIN_HALF_EXTENT), grains);
+        depths.AddBoxes(light, glm::vec3(game::GRAIN_HALF_EXTENT), grains);
         benchmark::DoNotOptimize(depths.GetTexels().data());
     }
     state.SetItemsProcessed(state.iterations() * state.range(0));

@@ -26,8 +26,16 @@ public:
 
     static void SetSafeAreaInsets(SafeAreaInsets insets) { _insets = insets; }
 
+    /// Back to the phone-sized default with no insets (tests and a new run).
+    static void Reset() {
+        _size = DEFAULT_SIZE;
+        _insets = {};
+    }
+
+    static constexpr glm::ivec2 DEFAULT_SIZE{540, 960};
+
 private:
-    static inline glm::ivec2 _size{540, 960};
+    static inline glm::ivec2 _size = DEFAULT_SIZE;
     static inline SafeAreaInsets _insets;
 };
 

@@ -57,7 +57,7 @@ using EntityRemapFunction = Entity (*)(const void* context, Entity entity);
 
 /// What the world needs to know of a component type to store it without knowing the type.
 struct ComponentTypeInfo {
-    std::string_view Name;
+    std::string_view Name; // as saved worlds know it: see SavedName
     ComponentKind Kind = ComponentKind::Data;
     uint32_t ValueSize = 0;      // sizeof the type (of one element, for buffers); 0 for tags
     uint32_t ValueAlignment = 1; // alignof the type
@@ -128,7 +128,7 @@ ComponentTypeInfo MakeComponentTypeInfo() {
     static_assert(std::is_class_v<T>, "components are structs");
     static_assert(alignof(T) <= 16, "chunk columns align to at most 16 bytes");
     ComponentTypeInfo info;
-    info.Name = TypeName<T>();
+    info.Name = SavedName<T>();
     info.ValueAlignment = alignof(T);
     if constexpr (EntityFields<T>::MEMBERS.size() > 0) {
         info.RemapEntities = &RemapEntityFields<T>;

@@ -17,4 +17,16 @@ constexpr std::string_view TypeName() {
     return name.substr(0, end);
 }
 
+/// The name a world's saved state knows a component or system type by: the type's own
+/// `SAVED_NAME` where it declares one, else its type name. A type that moves to another namespace
+/// declares its old name, so that what was saved before still loads.
+template <class T>
+constexpr std::string_view SavedName() {
+    if constexpr (requires { std::string_view{T::SAVED_NAME}; }) {
+        return std::string_view{T::SAVED_NAME};
+    } else {
+        return TypeName<T>();
+    }
+}
+
 } // namespace engine::detail

@@ -257,7 +257,7 @@ public:
     T& CreateSystem(Args&&... args) {
         auto system = std::make_unique<T>(std::forward<Args>(args)...);
         T& created = *system;
-        AttachSystem(std::move(system), std::type_index(typeid(T)), detail::TypeName<T>());
+        AttachSystem(std::move(system), std::type_index(typeid(T)), detail::SavedName<T>());
         return created;
     }
 
@@ -418,8 +418,12 @@ private:
 
     // Saved state (WorldState.cpp).
     void SaveArchetype(StateWriter& out, const Archetype& archetype) const;
-    Result<void> RestoreArchetypes(StateReader& in);
-    Result<void> RestoreChunk(StateReader& in, Archetype& archetype,
+    enum class ColumnsKept : uint8_t {
+        AllStored,
+        Marked
+    }; // as the saved world's mark says
+    Result<void> RestoreArchetypes(StateReader& in, ColumnsKept kept);
+    Result<void> RestoreChunk(StateReader& in, Archetype& archetype, ColumnsKept kept,
                               std::vector<std::pair<int32_t, Chunk*>>& notFull);
     Result<void> RestoreSharedStores(StateReader& in);
     Result<void> RestoreSystems(StateReader& in);

@@ -12,7 +12,8 @@ namespace engine {
 
 namespace {
 
-constexpr uint32_t WORLD_STATE_MARK = 0x57524c44; // "WRLD"
+constexpr uint32_t WORLD_STATE_MARK = 0x57524c32; // "WRL2": each data column says how it is kept
+constexpr uint32_t WORLD_STATE_MARK_ALL_STORED = 0x57524c44; // "WRLD": saved before that
 constexpr size_t MAX_SYSTEM_NAME_BYTES = 512;
 
 std::byte* ColumnStart(const Chunk& chunk, const Column& column) {
@@ -236,9 +237,12 @@ Result<void> World::RestoreState(std::span<const uint8_t> bytes) {
     ExpectStructuralChangeAllowed();
     CompleteAllJobs();
     StateReader in(bytes);
-    if (in.Get<uint32_t>() != WORLD_STATE_MARK) {
+    const auto mark = in.Get<uint32_t>();
+    if (mark != WORLD_STATE_MARK && mark != WORLD_STATE_MARK_ALL_STORED) {
         return Error("not a saved entity world");
     }
+    const ColumnsKept kept =
+        mark == WORLD_STATE_MARK ? ColumnsKept::Marked : ColumnsKept::AllStored;
     if (Result<void> types = in.GetTypeTable(); !types) {
         return types;
     }
@@ -265,7 +269,7 @@ Result<void> World::RestoreState(std::span<const uint8_t> bytes) {
     }
     _freeIndices = std::move(freeIndices);
     _changeVersion = changeVersion;
-    if (Result<void> archetypes = RestoreArchetypes(in); !archetypes) {
+    if (Result<void> archetypes = RestoreArchetypes(in, kept); !archetypes) {
         return archetypes;
     }
     if (_entityCount != entityCount) {
@@ -304,7 +308,7 @@ Result<void> World::RestoreState(std::span<const uint8_t> bytes) {
     return Ok();
 }
 
-Result<void> World::RestoreArchetypes(StateReader& in) {
+Result<void> World::RestoreArchetypes(StateReader& in, ColumnsKept kept) {
     const auto count = in.Get<uint32_t>();
     if (count < _archetypes.size()) {
         return Error("the saved world has {} archetypes, fewer than the {} this one starts with",
@@ -342,7 +346,7 @@ Result<void> World::RestoreArchetypes(StateReader& in) {
         const auto chunkCount = in.Get<uint32_t>();
         std::vector<std::pair<int32_t, Chunk*>> notFull;
         for (uint32_t c = 0; c < chunkCount && in.IsGood(); ++c) {
-            if (Result<void> chunk = RestoreChunk(in, *archetype, notFull); !chunk) {
+            if (Result<void> chunk = RestoreChunk(in, *archetype, kept, notFull); !chunk) {
                 return chunk;
             }
         }
@@ -366,7 +370,7 @@ Result<void> World::RestoreArchetypes(StateReader& in) {
     return Ok();
 }
 
-Result<void> World::RestoreChunk(StateReader& in, Archetype& archetype,
+Result<void> World::RestoreChunk(StateReader& in, Archetype& archetype, ColumnsKept kept,
                                  std::vector<std::pair<int32_t, Chunk*>>& notFull) {
     const auto count = in.Get<int32_t>();
     const auto indexInNotFull = in.Get<int32_t>();
@@ -431,7 +435,7 @@ Result<void> World::RestoreChunk(StateReader& in, Archetype& archetype,
     for (const int index : columnOrder) {
         const Column& column = archetype._columns[static_cast<size_t>(index)];
         if (column.Kind == ComponentKind::Data) {
-            const auto how = in.Get<uint8_t>();
+            const auto how = kept == ColumnsKept::Marked ? in.Get<uint8_t>() : COLUMN_STORED;
             if (how == COLUMN_DERIVED) {
                 derived.push_back(&column);
                 continue;

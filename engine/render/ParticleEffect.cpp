@@ -7,6 +7,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <numbers>
 
 namespace engine {
 
@@ -43,7 +44,7 @@ void ParticleEffect::Emit(int count) {
     for (int i = 0; i < count; ++i) {
         // A direction in the upper hemisphere, spread evenly over it.
         const float up = _random.NextFloat();
-        const float around = _random.Range(0.0f, 6.2831853f);
+        const float around = _random.Range(0.0f, 2.0f * std::numbers::pi_v<float>);
         const float side = std::sqrt(std::max(0.0f, 1.0f - up * up));
         const glm::vec3 direction{side * std::cos(around), up, side * std::sin(around)};
         _particles.push_back({origin, direction * StartSpeed, 0.0f, Lifetime});

@@ -406,8 +406,9 @@ bool Renderer::BlendsEdges(const InstanceSink::Group& group) const {
 }
 
 void Renderer::FindBoxRuns() {
-    for (size_t i = 0; i < _sink._index.size(); ++i) {
-        const InstanceSink::Group& group = _sink._groups[i];
+    const std::span<const InstanceSink::Group> groups = _sink.GetGroups();
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const InstanceSink::Group& group = groups[i];
         if (!BlendsEdges(group) || group.Material->Transparent || group.Matrices.empty()) {
             continue;
         }
@@ -427,15 +428,16 @@ void Renderer::FindBoxRuns() {
 
 void Renderer::UploadInstances(const glm::mat4* view) {
     _boxRuns.clear();
-    _runOfGroup.assign(_sink._index.size(), NO_RUN);
+    const std::span<const InstanceSink::Group> groups = _sink.GetGroups();
+    _runOfGroup.assign(groups.size(), NO_RUN);
     if (view != nullptr) {
         FindBoxRuns();
     }
     size_t total = 0;
     _batchOffsets.clear();
-    for (size_t i = 0; i < _sink._index.size(); ++i) {
+    for (size_t i = 0; i < groups.size(); ++i) {
         _batchOffsets.push_back(total);
-        total += _runOfGroup[i] == NO_RUN ? _sink._groups[i].Matrices.size() : 0;
+        total += _runOfGroup[i] == NO_RUN ? groups[i].Matrices.size() : 0;
     }
     for (BoxRun& run : _boxRuns) {
         run.Offset = total;
@@ -471,8 +473,8 @@ void Renderer::UploadInstances(const glm::mat4* view) {
             to[j] = matrices[order[j]];
         }
     };
-    for (size_t i = 0; i < _sink._index.size(); ++i) {
-        const InstanceSink::Group& group = _sink._groups[i];
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const InstanceSink::Group& group = groups[i];
         if (_runOfGroup[i] != NO_RUN) {
             continue;
         }
@@ -487,11 +489,11 @@ void Renderer::UploadInstances(const glm::mat4* view) {
     // affine matrix.
     for (size_t r = 0; r < _boxRuns.size(); ++r) {
         _merged.clear();
-        for (size_t i = 0; i < _sink._index.size(); ++i) {
+        for (size_t i = 0; i < groups.size(); ++i) {
             if (_runOfGroup[i] != r) {
                 continue;
             }
-            const InstanceSink::Group& group = _sink._groups[i];
+            const InstanceSink::Group& group = groups[i];
             const glm::vec4 color = group.Material->Color;
             for (glm::mat4 matrix : group.Matrices) {
                 matrix[0][3] = color.r;
@@ -531,8 +533,8 @@ glm::mat4 Renderer::FitShadow(const SceneDraws& draws) const {
     // With scene meshes present they bound what receives shadows; instances alone bound
     // themselves (a falling grain far below the board must not blur every shadow).
     if (low.x > high.x) {
-        for (size_t i = 0; i < _sink._index.size(); ++i) {
-            for (const glm::mat4& matrix : _sink._groups[i].Matrices) {
+        for (const InstanceSink::Group& group : _sink.GetGroups()) {
+            for (const glm::mat4& matrix : group.Matrices) {
                 low = glm::min(low, glm::vec3(matrix[3]));
                 high = glm::max(high, glm::vec3(matrix[3]));
             }
@@ -576,12 +578,10 @@ void Renderer::MakeShadowMap(int size) {
 bool Renderer::HasMeshCasters(const SceneDraws& draws) const {
     const bool items = std::any_of(draws.Items.begin(), draws.Items.end(),
                                    [](const SceneDraws::Item& item) { return item.CastsShadows; });
-    return items
-           || std::any_of(_sink._groups.begin(), _sink._groups.begin() + _sink._index.size(),
-                          [](const InstanceSink::Group& group) {
-                              return !group.Mesh->BoxHalfExtents && !group.Matrices.empty()
-                                     && !group.Material->Transparent;
-                          });
+    return items || std::ranges::any_of(_sink.GetGroups(), [](const InstanceSink::Group& group) {
+               return !group.Mesh->BoxHalfExtents && !group.Matrices.empty()
+                      && !group.Material->Transparent;
+           });
 }
 
 int Renderer::GetShadowMapSize() const {
@@ -590,8 +590,7 @@ int Renderer::GetShadowMapSize() const {
 
 void Renderer::SplatShadowBoxes(const glm::mat4& lightViewProjection) {
     _shadowDepths.Clear(GetShadowMapSize());
-    for (size_t i = 0; i < _sink._index.size(); ++i) {
-        const InstanceSink::Group& group = _sink._groups[i];
+    for (const InstanceSink::Group& group : _sink.GetGroups()) {
         if (group.Mesh->BoxHalfExtents && !group.Material->Transparent) {
             _shadowDepths.AddBoxes(lightViewProjection, *group.Mesh->BoxHalfExtents,
                                    group.Matrices);
@@ -635,8 +634,9 @@ void Renderer::RenderShadows(const SceneDraws& draws, const glm::mat4& lightView
     }
     glDisable(GL_POLYGON_OFFSET_FILL);
     // Instanced triangle meshes cast through the same program.
-    for (size_t i = 0; i < _sink._index.size(); ++i) {
-        InstanceSink::Group& group = _sink._groups[i];
+    const std::span<const InstanceSink::Group> groups = _sink.GetGroups();
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const InstanceSink::Group& group = groups[i];
         if (group.Mesh->BoxHalfExtents || group.Matrices.empty() || group.Material->Transparent) {
             continue;
         }
@@ -707,8 +707,9 @@ void Renderer::DrawMeshes(const SceneDraws& draws, const CameraView& view, bool 
 }
 
 void Renderer::DrawBatches(const CameraView& view) {
-    for (size_t i = 0; i < _sink._index.size(); ++i) {
-        const InstanceSink::Group& group = _sink._groups[i];
+    const std::span<const InstanceSink::Group> groups = _sink.GetGroups();
+    for (size_t i = 0; i < groups.size(); ++i) {
+        const InstanceSink::Group& group = groups[i];
         if (group.Matrices.empty()) {
             continue;
         }

@@ -43,17 +43,22 @@ public:
     /// Room for this many more matrices of the group, filled by the caller (no second copy).
     std::span<glm::mat4> Reserve(Mesh& mesh, Material& material, size_t count);
 
-private:
-    friend class Renderer;
-
     struct Group {
         engine::Mesh* Mesh = nullptr;
         engine::Material* Material = nullptr;
         std::vector<glm::mat4> Matrices;
     };
 
-    Group& GroupOf(Mesh& mesh, Material& material);
+    /// This frame's groups, in the order of their first instance: a group's place here is its
+    /// index for the frame. The groups kept from earlier frames beyond them (only their storage is
+    /// reused) are never part of it.
+    std::span<const Group> GetGroups() const { return {_groups.data(), _index.size()}; }
+
+    /// Starts a frame: no groups (their storage is kept).
     void Clear();
+
+private:
+    Group& GroupOf(Mesh& mesh, Material& material);
 
     std::map<std::pair<Mesh*, Material*>, size_t> _index;
     std::vector<Group> _groups; // kept across frames so their storage is reused

@@ -4,6 +4,8 @@
 #include "engine/scene/Subscribe.h"
 #include "game/state/DataInstance.h"
 
+namespace game {
+
 void BoardButtons::OnCreate() {
     if (Undo) {
         engine::SubscribeWhileAlive(Undo->GetClicks(), *this, [](const engine::Click&) {
@@ -31,3 +33,5 @@ void BoardButtons::OnUpdate() {
         Undo->SetInteractable(data.CanUndo());
     }
 }
+
+} // namespace game

@@ -6,6 +6,8 @@
 
 #include <functional>
 
+namespace game {
+
 /// The play screen's Undo and Gallery. Undo (or the undo key, which Ctrl+Z gives on a desktop)
 /// takes back the last stroke and can be pressed only while a stroke can be taken back; Gallery
 /// (or the g key) opens the gallery, once the stage has ended. Main thread.
@@ -22,3 +24,5 @@ protected:
     void OnCreate() override;
     void OnUpdate() override;
 };
+
+} // namespace game

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace game {
+
 namespace {
 
 // Euler angles in degrees applied about z first, then x, then y.
@@ -27,3 +29,5 @@ void CameraAnimation::OnUpdate() {
     transform.LocalPosition = Start.Position + (End.Position - Start.Position) * t;
     transform.LocalRotation = FromEulerZXY(Start.Rotation + (End.Rotation - Start.Rotation) * t);
 }
+
+} // namespace game

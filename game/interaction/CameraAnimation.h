@@ -4,6 +4,8 @@
 
 #include <glm/vec3.hpp>
 
+namespace game {
+
 /// Places its scene object (the camera) between a play pose and a presentation pose by the
 /// store's EndInterp, every frame. Positions and Euler angles are interpolated linearly, so a
 /// pair of angles such as 350 and 10 sweeps the long way round.
@@ -21,3 +23,5 @@ public:
 protected:
     void OnUpdate() override;
 };
+
+} // namespace game

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace game {
+
 engine::Button* ColorButton::Button() {
     if (!_button) {
         _button = GetSceneObject().GetComponent<engine::Button>();
@@ -43,3 +45,5 @@ void ColorButton::SetColor(glm::vec4 color) {
         Mark->SetColor(InkFor(color));
     }
 }
+
+} // namespace game

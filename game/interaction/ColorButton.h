@@ -10,6 +10,8 @@
 
 #include <cstdint>
 
+namespace game {
+
 /// One colour button: a swatch showing its sand colour and a selection marker shown only while
 /// it is the selected button. Its group (ColorButtons) assigns Index and handles its clicks.
 class ColorButton final : public engine::Component {
@@ -33,3 +35,5 @@ public:
 private:
     engine::Ref<engine::Button> _button;
 };
+
+} // namespace game

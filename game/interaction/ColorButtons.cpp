@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace game {
+
 void ColorButtons::OnCreate() {
     for (size_t i = 0; i < Buttons.size(); ++i) {
         ColorButton& button = *Buttons[i];
@@ -57,3 +59,5 @@ void ColorButtons::Repaint() {
         Buttons[c]->SetColor(colors[c]);
     }
 }
+
+} // namespace game

@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace game {
+
 /// The row of colour buttons: keeps the selected index, shows exactly one selection marker,
 /// writes the index into the store's ColorIndex, and repaints the swatches with the stage's
 /// colours whenever the stage is (re)built. Main thread; all subscriptions end with its object.
@@ -32,3 +34,5 @@ private:
 
     engine::ObservableProperty<int32_t> _Index{0};
 };
+
+} // namespace game

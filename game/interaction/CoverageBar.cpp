@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace game {
+
 namespace {
 
 int Percent(float share) {
@@ -47,3 +49,5 @@ void CoverageBar::OnUpdate() {
         Final->SetText(fmt::format("{}% covered  -  best {}%", percent, Percent(best)));
     }
 }
+
+} // namespace game

@@ -7,6 +7,8 @@
 
 #include <string>
 
+namespace game {
+
 /// Shows how much of the picture is done: a thin bar with the percentage while playing, and the
 /// final figure with the stage's best once it has ended. The best coverage of each stage is kept
 /// in the stored preferences (saved with them when the app pauses or quits). Main thread.
@@ -29,3 +31,5 @@ private:
     float _shownCoverage = -1.0f;
     bool _ended = false;
 };
+
+} // namespace game

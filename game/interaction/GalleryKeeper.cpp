@@ -11,6 +11,8 @@
 #include <ctime>
 #include <utility>
 
+namespace game {
+
 void GalleryKeeper::OnUpdate() {
     const DataInstance& data = *SingletonComponent<DataInstance>::Instance();
     const bool presented = data.End() && data.EndInterp >= 1.0f;
@@ -97,3 +99,5 @@ void GalleryKeeper::Capture() {
         }
     }
 }
+
+} // namespace game

@@ -11,6 +11,8 @@
 #include <memory>
 #include <string>
 
+namespace game {
+
 class Notice;
 
 /// Puts each finished picture into the gallery: when the presentation of a finished picture ends
@@ -60,3 +62,5 @@ private:
     int _keptCount = 0;
     std::filesystem::path _lastKept;
 };
+
+} // namespace game

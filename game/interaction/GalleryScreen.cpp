@@ -16,6 +16,8 @@
 #include <cmath>
 #include <string>
 
+namespace game {
+
 namespace {
 
 // The largest picture file read back: a screen's PNG is a few megabytes at most.
@@ -293,3 +295,5 @@ void GalleryScreen::DeleteShown() {
     engine::LogInfo("Gallery", "deleted {}", picture.string());
     Open(); // the list again, without it
 }
+
+} // namespace game

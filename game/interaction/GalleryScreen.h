@@ -19,6 +19,8 @@
 #include <optional>
 #include <vector>
 
+namespace game {
+
 /// Scrolls the gallery's thumbnails with a drag, and tells a tap from a drag so that a drag that
 /// starts on a thumbnail does not open it. Main thread, in UI event handling.
 class GalleryScroll final : public engine::Component,
@@ -119,3 +121,5 @@ private:
     std::shared_ptr<engine::Texture> _shownTexture;
     engine::UiTexture _shownId;
 };
+
+} // namespace game

@@ -4,6 +4,8 @@
 #include "engine/scene/SceneRegistry.h"
 #include "game/simulation/PaperTriggerSystem.h"
 
+namespace game {
+
 void GlueSign::OnUpdate() {
     auto* host = engine::SceneRegistry::Get().FindFirstObjectOfType<engine::EntityWorldHost>();
     const auto* adhesion =
@@ -13,3 +15,5 @@ void GlueSign::OnUpdate() {
         Sign->SetActive(off);
     }
 }
+
+} // namespace game

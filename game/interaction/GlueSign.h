@@ -4,6 +4,8 @@
 #include "engine/scene/Object.h"
 #include "engine/scene/SceneObject.h"
 
+namespace game {
+
 /// Shows its sign while sand adhesion is switched off (the space key), so a player who pressed it
 /// by chance sees why nothing sticks. Reads the adhesion system of the scene's entity world every
 /// frame; main thread.
@@ -14,3 +16,5 @@ public:
 protected:
     void OnUpdate() override;
 };
+
+} // namespace game

@@ -3,6 +3,8 @@
 #include "engine/scene/Subscribe.h"
 #include "game/state/DataInstance.h"
 
+namespace game {
+
 void MainSceneManager::OnCreate() {
     engine::SubscribeWhileAlive(
         SingletonComponent<DataInstance>::Instance()->OnChangeEndAsObservable(), *this,
@@ -12,3 +14,5 @@ void MainSceneManager::OnCreate() {
             }
         });
 }
+
+} // namespace game

@@ -4,6 +4,8 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/UiAnimator.h"
 
+namespace game {
+
 /// Shows the play controls while the stage is being played and hides them while it has ended, by
 /// setting the "Show" parameter of the play UI's animation controller to the opposite of the
 /// store's End flag.
@@ -16,3 +18,5 @@ public:
 protected:
     void OnCreate() override;
 };
+
+} // namespace game

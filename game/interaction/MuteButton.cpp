@@ -4,6 +4,8 @@
 #include "engine/core/Preferences.h"
 #include "engine/scene/Subscribe.h"
 
+namespace game {
+
 void MuteButton::OnCreate() {
     Show(engine::StoredPreferences().GetInt(PREFERENCE, 0) != 0);
     if (Button) {
@@ -21,3 +23,5 @@ void MuteButton::Show(bool muted) {
         Icon->SetShape(muted ? GlyphShape::SpeakerMuted : GlyphShape::Speaker);
     }
 }
+
+} // namespace game

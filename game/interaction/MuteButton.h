@@ -5,6 +5,8 @@
 #include "engine/ui/Button.h"
 #include "game/interaction/ShapeGlyph.h"
 
+namespace game {
+
 /// The sound's switch on the play screen: a speaker, crossed out while the sound is muted; a click
 /// flips it. The choice is kept in the stored preferences (written when the app pauses or quits),
 /// so the next game starts as the player left it. Main thread.
@@ -26,3 +28,5 @@ private:
 
     bool _muted = false;
 };
+
+} // namespace game

@@ -5,6 +5,8 @@
 
 #include <algorithm>
 
+namespace game {
+
 namespace {
 
 constexpr float FADE_SECONDS = 0.5f;
@@ -45,3 +47,5 @@ void Notice::OnUpdate() {
         engine::FrameDemand::RequestNextFrame(); // its time runs, and its fade must be seen
     }
 }
+
+} // namespace game

@@ -8,6 +8,8 @@
 
 #include <string>
 
+namespace game {
+
 /// A short message on screen: Show puts the text up, and it goes again after a few seconds of
 /// frame time, fading over the last half second. The plate belongs on another object than this
 /// component, which goes on counting while the plate is hidden. Main thread.
@@ -30,3 +32,5 @@ private:
     float _left = 0.0f;      // seconds the message stays up
     float _faceAlpha = 0.0f; // the plate's own alpha, before any fade
 };
+
+} // namespace game

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 
+namespace game {
+
 void PourRing::OnUpdate() {
     DataInstance* data = SingletonComponent<DataInstance>::Instance();
     if (data == nullptr || !Ring || Material == nullptr) {
@@ -31,3 +33,5 @@ void PourRing::OnUpdate() {
         engine::FrameDemand::RequestNextFrame(); // fading
     }
 }
+
+} // namespace game

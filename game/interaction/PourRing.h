@@ -7,6 +7,8 @@
 
 #include <memory>
 
+namespace game {
+
 /// The answer to a finger on the board from the first frame of the touch: a soft ring in the
 /// selected colour, drawn on the board under the finger where the sand will land, following it
 /// while it moves, and fading out when it lifts. It only shows the store's pour point; when sand
@@ -35,3 +37,5 @@ protected:
 private:
     float _alpha = 0.0f;
 };
+
+} // namespace game

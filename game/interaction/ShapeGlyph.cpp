@@ -9,6 +9,8 @@
 #include <cmath>
 #include <numbers>
 
+namespace game {
+
 namespace {
 
 constexpr int CIRCLE_SEGMENTS = 32;
@@ -131,3 +133,5 @@ void ShapeGlyph::OnPopulateMesh(engine::UiMesh& mesh) const {
             break;
     }
 }
+
+} // namespace game

@@ -5,6 +5,8 @@
 
 #include <glm/vec2.hpp>
 
+namespace game {
+
 /// What a ShapeGlyph draws.
 enum class GlyphShape {
     Dot,          // a filled circle
@@ -35,3 +37,5 @@ private:
     GlyphShape _shape = GlyphShape::Dot;
     float _thickness = 0.35f;
 };
+
+} // namespace game

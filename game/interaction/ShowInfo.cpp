@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+namespace game {
+
 std::string ShowInfo::FormatLine(int32_t count, float frameSeconds) {
     const float fps = 1.0f / frameSeconds; // this one frame's rate, not an average
     // Seven significant digits at most, trailing zeros dropped: 62.5, 50, 59.88024.
@@ -15,3 +17,5 @@ void ShowInfo::OnUpdate() {
         text->SetText(FormatLine(Count, engine::Time::DeltaTime()));
     }
 }
+
+} // namespace game

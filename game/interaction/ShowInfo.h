@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <string>
 
+namespace game {
+
 /// The one-line overlay: the number of sand grains and the frame rate of the last frame,
 /// "Count:{grains} Fps:{fps} ". One per scene, reached through its singleton holder.
 class ShowInfo final : public SingletonComponent<ShowInfo> {
@@ -20,3 +22,5 @@ public:
 protected:
     void OnUpdate() override;
 };
+
+} // namespace game

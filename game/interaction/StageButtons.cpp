@@ -3,6 +3,8 @@
 #include "engine/scene/Subscribe.h"
 #include "game/state/DataInstance.h"
 
+namespace game {
+
 void StageButtons::OnCreate() {
     if (End) {
         engine::SubscribeWhileAlive(End->GetClicks(), *this, [](const engine::Click&) {
@@ -15,3 +17,5 @@ void StageButtons::OnCreate() {
         });
     }
 }
+
+} // namespace game

@@ -4,6 +4,8 @@
 #include "engine/scene/Object.h"
 #include "engine/ui/Button.h"
 
+namespace game {
+
 /// Wires the play screen's End and Next buttons to the store's entry points: End toggles the
 /// stage end, Next moves on to the next stage.
 class StageButtons final : public engine::Component {
@@ -14,3 +16,5 @@ public:
 protected:
     void OnCreate() override;
 };
+
+} // namespace game

@@ -3,6 +3,8 @@
 #include "game/interaction/ShowInfo.h"
 #include "game/simulation/SimulationTags.h"
 
+namespace game {
+
 SunaCounterSystem::SunaCounterSystem() {
     // Not only while grains exist: the frame the board empties must be counted too.
     SetAlwaysUpdate(true);
@@ -23,3 +25,5 @@ void SunaCounterSystem::OnUpdate(engine::SystemContext& context) {
     }
     _written = count;
 }
+
+} // namespace game

@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+namespace game {
+
 void TouchArea::OnPointerDown(const engine::PointerEventData& event) {
     if (!DictPointer.empty()) {
         return; // a second finger does nothing while the first is down
@@ -39,3 +41,5 @@ void TouchArea::OnPointerUp(const engine::PointerEventData& event) {
     data.MoveY = 0.0f;
     data.Emit = false;
 }
+
+} // namespace game

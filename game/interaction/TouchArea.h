@@ -10,6 +10,8 @@
 #include <map>
 #include <optional>
 
+namespace game {
+
 /// Turns a touch on the board into game state: where sand pours (three units above the board
 /// point under the finger), whether it flows, the start of a stroke and the drag deltas. One
 /// pointer owns the area at a time; the others are ignored. Main thread, in UI event handling.
@@ -36,3 +38,5 @@ private:
     BoardLocator _locateBoardPoint;
     std::map<int, engine::PointerEventData> DictPointer; // the owning pointer, at most one
 };
+
+} // namespace game

@@ -28,6 +28,8 @@
 #include <cmath>
 #include <string>
 
+namespace game {
+
 namespace {
 
 std::shared_ptr<engine::Material> Paint(glm::vec4 colour) {
@@ -132,3 +134,5 @@ void BuildArenaScene(engine::Scene& scene, StagesAsset& stages) {
         body.Mass = {1.0f, 1.0f};
     }
 }
+
+} // namespace game

@@ -13,6 +13,8 @@
 #include "velmora/share/SampleButtonShare.h"
 #include "velmora/ui/RoundRect.h"
 
+namespace game {
+
 namespace {
 
 constexpr glm::vec4 INK{0.16f, 0.17f, 0.20f, 1.0f};
@@ -186,3 +188,5 @@ void BuildBoardControls(engine::Scene& scene, const BoardControlsParents& parent
     GalleryKeeper& keeper = parents.Safe.GetSceneObject().AddComponent<GalleryKeeper>();
     keeper.Notices = parents.Notices;
 }
+
+} // namespace game

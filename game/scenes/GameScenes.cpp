@@ -5,6 +5,8 @@
 #include "game/testscenes/JobsScene.h"
 #include "game/testscenes/PrototypesScene.h"
 
+namespace game {
+
 void RegisterGameScenes(engine::SceneRegistry& registry, StagesAsset& stages, int startStage) {
     registry.Register(MAIN_SCENE, [&stages, startStage](engine::Scene& scene) {
         BuildMainScene(scene, stages, startStage);
@@ -14,3 +16,5 @@ void RegisterGameScenes(engine::SceneRegistry& registry, StagesAsset& stages, in
     registry.Register(ARENA_SCENE,
                       [&stages](engine::Scene& scene) { BuildArenaScene(scene, stages); });
 }
+
+} // namespace game

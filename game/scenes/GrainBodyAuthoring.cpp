@@ -4,6 +4,8 @@
 #include "engine/ecs/World.h"
 #include "engine/physics/Velocity.h"
 
+namespace game {
+
 void GrainBodyAuthoring::Convert(engine::Entity entity,
                                  engine::EntityConversion& conversion) const {
     engine::World& world = conversion.GetWorld();
@@ -16,3 +18,5 @@ void GrainBodyAuthoring::Convert(engine::Entity entity,
 void ColliderAuthoring::Convert(engine::Entity entity, engine::EntityConversion& conversion) const {
     conversion.GetWorld().AddComponent(entity, Shape);
 }
+
+} // namespace game

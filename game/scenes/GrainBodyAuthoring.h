@@ -5,6 +5,8 @@
 #include "engine/physics/PhysicsDamping.h"
 #include "engine/physics/PhysicsMass.h"
 
+namespace game {
+
 /// Gives the converted object a collider alone: a static body (or a trigger), moved only by its
 /// pose.
 class ColliderAuthoring final : public engine::AuthoringComponent {
@@ -24,3 +26,5 @@ public:
 
     void Convert(engine::Entity entity, engine::EntityConversion& conversion) const override;
 };
+
+} // namespace game

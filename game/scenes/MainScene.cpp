@@ -43,6 +43,8 @@
 #include <string>
 #include <vector>
 
+namespace game {
+
 namespace {
 
 constexpr float PAPER_THICKNESS = 0.02f;
@@ -264,3 +266,5 @@ void BuildMainScene(engine::Scene& scene, StagesAsset& stages, int startStage) {
     BuildPourRing(scene);
     BuildPlayScreen(scene, physics);
 }
+
+} // namespace game

@@ -30,6 +30,8 @@
 #include <string>
 #include <vector>
 
+namespace game {
+
 namespace {
 
 constexpr glm::vec4 INK{0.16f, 0.17f, 0.20f, 1.0f};
@@ -277,3 +279,5 @@ void BuildPlayScreen(engine::Scene& scene, engine::PhysicsScene& physics) {
     actions.Next = next;
     BuildBoardControls(scene, {safe, play, ended, notice});
 }
+
+} // namespace game

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+namespace game {
+
 namespace {
 
 constexpr const char* CATEGORY = "Ads";
@@ -120,3 +122,5 @@ void AdManager::InterstitialAdReadyEvent() {
 void AdManager::InterstitialAdOpenedEvent() {
     VEL_LOG_INFO(CATEGORY, "InterstitialAdOpenedEvent");
 }
+
+} // namespace game

@@ -6,6 +6,8 @@
 #include <functional>
 #include <string_view>
 
+namespace game {
+
 /// The game's ad service, and the owner of the social-network SDK's start-up. No ad network is
 /// linked: every ad request logs that it skips the ad and completes at once, calling its callback
 /// before it returns. A data asset with one instance (Singleton<AdManager>) that lives for the
@@ -66,3 +68,5 @@ private:
     OnComplete _callback;              // latest rewarded-video completion; never cleared
     OnComplete _interstitial_callback; // latest interstitial completion; never cleared
 };
+
+} // namespace game

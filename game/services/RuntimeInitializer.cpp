@@ -4,6 +4,8 @@
 #include "game/services/AdManager.h"
 #include "velmora/core/Log.h"
 
+namespace game {
+
 void RuntimeInitializer::InitializeBeforeSceneLoad() {
     constexpr const char* CATEGORY = "Startup";
     VEL_LOG_INFO(CATEGORY, "RuntimeInitializer::InitializeBeforeSceneLoad() called.");
@@ -12,3 +14,5 @@ void RuntimeInitializer::InitializeBeforeSceneLoad() {
     engine::AnalyticsSdk::Initialize();
     VEL_LOG_INFO(CATEGORY, "analytics initialisation started");
 }
+
+} // namespace game

@@ -1,5 +1,7 @@
 #pragma once
 
+namespace game {
+
 /// The start-up hook: brings up the outside services once per launch, before the first scene
 /// loads. Holds no state. Main thread.
 class RuntimeInitializer {
@@ -9,3 +11,5 @@ public:
     /// scene; nothing else does.
     static void InitializeBeforeSceneLoad();
 };
+
+} // namespace game

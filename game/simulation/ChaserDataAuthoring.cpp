@@ -4,6 +4,8 @@
 #include "engine/ecs/World.h"
 #include "game/simulation/ChaserData.h"
 
+namespace game {
+
 void ChaserDataAuthoring::DeclareTemplates(engine::EntityConversion& conversion) const {
     conversion.DeclareReferencedObject(targetEntity);
 }
@@ -13,3 +15,5 @@ void ChaserDataAuthoring::Convert(engine::Entity entity,
     conversion.GetWorld().AddComponent(
         entity, ChaserData{conversion.GetEntity(targetEntity), targetTranslation});
 }
+
+} // namespace game

@@ -6,6 +6,8 @@
 
 #include <glm/vec3.hpp>
 
+namespace game {
+
 /// Gives the converted entity a ChaserData naming the entity converted from targetEntity.
 /// Declares the target as a referenced object: converted as a template unless it is itself one of
 /// the objects being converted (a live scene object stays live, so it can be chased as it moves).
@@ -18,3 +20,5 @@ public:
 
     void Convert(engine::Entity entity, engine::EntityConversion& conversion) const override;
 };
+
+} // namespace game

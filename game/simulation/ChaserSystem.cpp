@@ -9,6 +9,8 @@
 #include <glm/geometric.hpp>
 #include <glm/vec2.hpp>
 
+namespace game {
+
 void ChaserSystem::OnCreate(engine::SystemContext& context) {
     _targets = context.Select<const ChaserTag, ChaserData>();
     _chasers = context.Select<const ChaserTag, engine::Position, const ChaserData>();
@@ -43,3 +45,5 @@ void ChaserSystem::OnUpdate(engine::SystemContext& context) {
         context.Dependency());
     context.SetDependency(move);
 }
+
+} // namespace game

@@ -3,6 +3,8 @@
 #include "engine/ecs/Selection.h"
 #include "engine/ecs/System.h"
 
+namespace game {
+
 /// Moves chasers towards their targets in the x-z plane by three times the frame's delta time of
 /// the remaining gap (so they slow down as they close in), after copying each target's position.
 ///
@@ -10,6 +12,9 @@
 /// job), then the chasers' Position (second job); both single-threaded, in that order.
 class ChaserSystem final : public engine::System {
 public:
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "ChaserSystem";
+
     static constexpr float SPEED = 3.0f;
     static constexpr float MIN_DISTANCE = 0.00001f;
 
@@ -21,3 +26,5 @@ private:
     engine::Selection _targets;
     engine::Selection _chasers;
 };
+
+} // namespace game

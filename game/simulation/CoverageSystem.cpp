@@ -10,6 +10,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace game {
+
 namespace {
 
 constexpr float CELLS_PER_UNIT = 100.0f;
@@ -80,3 +82,5 @@ void CoverageSystem::OnUpdate(engine::SystemContext& context) {
     _stage = &stage;
     _measuredAt = context.GetWorld().GetChangeVersion();
 }
+
+} // namespace game

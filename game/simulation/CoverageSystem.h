@@ -10,6 +10,8 @@
 #include <span>
 #include <vector>
 
+namespace game {
+
 /// How much of a stage's picture is done: the share of its glued cells that a stuck grain lies
 /// over, from 0 to 1 (a stage with no glue counts as done). A grain lies over the cells whose
 /// centres fall within its footprint, a square of twice halfExtent a side around its place in the
@@ -23,6 +25,9 @@ float MeasureCoverage(const DataAsset& stage, std::span<const glm::vec3> stuck, 
 /// stage. Writes: the store's Coverage. Records: nothing.
 class CoverageSystem final : public engine::System {
 public:
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "CoverageSystem";
+
     CoverageSystem();
 
     float GrainHalfExtent = 0.025f; // a grain's footprint, world units (the scene's grain size)
@@ -37,3 +42,5 @@ private:
     const DataAsset* _stage = nullptr;
     std::vector<glm::vec3> _points; // scratch
 };
+
+} // namespace game

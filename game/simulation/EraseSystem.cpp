@@ -3,6 +3,8 @@
 #include "engine/transforms/Position.h"
 #include "game/simulation/SimulationTags.h"
 
+namespace game {
+
 void EraseSystem::OnCreate(engine::SystemContext& context) {
     _commandBuffers =
         &context.GetWorld().GetOrCreateSystem<engine::BeginFrameCommandBufferSystem>();
@@ -24,3 +26,5 @@ void EraseSystem::OnUpdate(engine::SystemContext& context) {
     context.SetDependency(job);
     _commandBuffers->AddProducer(job);
 }
+
+} // namespace game

@@ -9,6 +9,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace game {
+
 void InitStageSystem::ColourTemplates(engine::World& world, const std::vector<glm::vec4>& colors) {
     world.Select<const SunaSpawner>().ForEach(
         [&](engine::DynamicBuffer<const SunaSpawner> spawner) {
@@ -56,3 +58,5 @@ void InitStageSystem::OnUpdate(engine::SystemContext& context) {
     });
     _commandBuffers->AddProducer(context.Dependency());
 }
+
+} // namespace game

@@ -8,6 +8,8 @@
 
 #include <vector>
 
+namespace game {
+
 /// Rebuilds the stage when the store asks for it (NeedInit): clears every sand grain, loose or
 /// stuck, and gives the four sand templates the current stage's colours. The templates' materials
 /// are shared with their grains, so a colour change shows on every grain of that colour at once.
@@ -18,6 +20,9 @@
 /// of every template.
 class InitStageSystem final : public engine::System {
 public:
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "InitStageSystem";
+
     static constexpr int TEMPLATE_COUNT = 4;
 
     /// Gives the sand templates' materials (and so every grain) the stage's colours. Main thread.
@@ -32,3 +37,5 @@ private:
     engine::Selection _sand;
     engine::Selection _spawners;
 };
+
+} // namespace game

@@ -4,6 +4,8 @@
 #include "engine/physics/PhysicsFrameEndSystem.h"
 #include "engine/physics/StepPhysicsWorldSystem.h"
 
+namespace game {
+
 void ItemTriggerSystemJub::Execute(const engine::TriggerEvent& trigger) const {
     const engine::Entity a = trigger.EntityA;
     const engine::Entity b = trigger.EntityB;
@@ -24,7 +26,9 @@ ItemTriggerSystem::ItemTriggerSystem() {
 
 void ItemTriggerSystem::OnCreate(engine::SystemContext& context) {
     engine::World& world = context.GetWorld();
-    _buildPhysicsWorld = &world.GetOrCreateSystem<engine::BuildPhysicsWorldSystem>();
+    // Made here if it is not yet, before the step: the world's systems, in the order made, are
+    // what a saved board is matched against.
+    world.GetOrCreateSystem<engine::BuildPhysicsWorldSystem>();
     _stepPhysicsWorld = &world.GetOrCreateSystem<engine::StepPhysicsWorldSystem>();
     _commandBuffers = &world.GetOrCreateSystem<engine::EndSimulationCommandBufferSystem>();
 }
@@ -38,3 +42,5 @@ void ItemTriggerSystem::OnUpdate(engine::SystemContext& context) {
     context.SetDependency(handle);
     _commandBuffers->AddProducer(handle);
 }
+
+} // namespace game

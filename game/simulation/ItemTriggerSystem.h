@@ -8,9 +8,10 @@
 #include "game/simulation/SimulationTags.h"
 
 namespace engine {
-class BuildPhysicsWorldSystem;
 class StepPhysicsWorldSystem;
 } // namespace engine
+
+namespace game {
 
 /// The per-event work of item pickup: an item overlapping a player is destroyed.
 struct ItemTriggerSystemJub {
@@ -27,6 +28,9 @@ struct ItemTriggerSystemJub {
 /// end-of-simulation buffer: Destroy of each item touched.
 class ItemTriggerSystem final : public engine::System {
 public:
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "ItemTriggerSystem";
+
     ItemTriggerSystem();
 
 protected:
@@ -34,7 +38,8 @@ protected:
     void OnUpdate(engine::SystemContext& context) override;
 
 private:
-    engine::BuildPhysicsWorldSystem* _buildPhysicsWorld = nullptr;
     engine::StepPhysicsWorldSystem* _stepPhysicsWorld = nullptr;
     engine::EndSimulationCommandBufferSystem* _commandBuffers = nullptr;
 };
+
+} // namespace game

@@ -13,6 +13,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace game {
+
 namespace {
 
 // The turn about the world x axis; sine and cosine in double precision, stored as floats.
@@ -74,3 +76,5 @@ engine::Result<void> PaperRotateSystem::RestoreState(engine::StateReader& in) {
     in.Get(Degree);
     return engine::Ok();
 }
+
+} // namespace game

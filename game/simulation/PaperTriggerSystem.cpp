@@ -15,6 +15,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace game {
+
 void PaperCollisionJob::Execute(const engine::CollisionEvent& collision) const {
     const engine::Entity a = collision.EntityA;
     const engine::Entity b = collision.EntityB;
@@ -59,7 +61,9 @@ PaperTriggerSystem::PaperTriggerSystem() {
 
 void PaperTriggerSystem::OnCreate(engine::SystemContext& context) {
     engine::World& world = context.GetWorld();
-    _buildPhysicsWorld = &world.GetOrCreateSystem<engine::BuildPhysicsWorldSystem>();
+    // Made here if it is not yet, before the step: the world's systems, in the order made, are
+    // what a saved board is matched against.
+    world.GetOrCreateSystem<engine::BuildPhysicsWorldSystem>();
     _stepPhysicsWorld = &world.GetOrCreateSystem<engine::StepPhysicsWorldSystem>();
     _commandBuffers = &world.GetOrCreateSystem<engine::EndSimulationCommandBufferSystem>();
 }
@@ -90,3 +94,5 @@ engine::Result<void> PaperTriggerSystem::RestoreState(engine::StateReader& in) {
     in.Get(Enable);
     return engine::Ok();
 }
+
+} // namespace game

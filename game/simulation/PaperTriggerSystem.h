@@ -9,9 +9,10 @@
 #include "game/simulation/SimulationTags.h"
 
 namespace engine {
-class BuildPhysicsWorldSystem;
 class StepPhysicsWorldSystem;
 } // namespace engine
+
+namespace game {
 
 /// The per-event work of sand adhesion: a grain that touches the paper over a glued cell of the
 /// current stage's mask is fixed to the paper where it is (Kuttuku). Runs on one worker thread;
@@ -44,6 +45,9 @@ struct PaperCollisionJob {
 /// Parent and LocalToParent, set Position, for each grain that sticks.
 class PaperTriggerSystem final : public engine::System {
 public:
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "PaperTriggerSystem";
+
     PaperTriggerSystem();
 
     bool IsEnabled() const { return Enable; }
@@ -56,8 +60,9 @@ protected:
     void OnUpdate(engine::SystemContext& context) override;
 
 private:
-    engine::BuildPhysicsWorldSystem* _buildPhysicsWorld = nullptr;
     engine::StepPhysicsWorldSystem* _stepPhysicsWorld = nullptr;
     engine::EndSimulationCommandBufferSystem* _commandBuffers = nullptr;
     bool Enable = true;
 };
+
+} // namespace game

@@ -4,6 +4,8 @@
 #include "engine/transforms/Position.h"
 #include "game/simulation/SimulationTags.h"
 
+namespace game {
+
 void PhysicsFixXZSystem::OnCreate(engine::SystemContext& context) {
     _bodies = context.Select<const PhysicsFixZTag, engine::Position, engine::Velocity>();
     context.RequireForUpdate(_bodies);
@@ -17,3 +19,5 @@ void PhysicsFixXZSystem::OnUpdate(engine::SystemContext& context) {
         },
         context.Dependency()));
 }
+
+} // namespace game

@@ -6,6 +6,8 @@
 
 #include <glm/vec2.hpp>
 
+namespace game {
+
 namespace {
 
 // Raised to the lower bound first (a NaN becomes it), then lowered to the upper bound.
@@ -47,3 +49,5 @@ void PlayerInputSystem::OnUpdate(engine::SystemContext& context) {
         context.Dependency());
     context.SetDependency(job);
 }
+
+} // namespace game

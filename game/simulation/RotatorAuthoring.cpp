@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <cmath>
 
+namespace game {
+
 void RotatorAuthoring::SetSpeed(float degreesPerSecond) {
     _speed = std::isnan(degreesPerSecond) ? MIN_SPEED
                                           : std::clamp(degreesPerSecond, MIN_SPEED, MAX_SPEED);
@@ -15,3 +17,5 @@ void RotatorAuthoring::SetSpeed(float degreesPerSecond) {
 void RotatorAuthoring::Convert(engine::Entity entity, engine::EntityConversion& conversion) const {
     conversion.GetWorld().AddComponent(entity, Rotator{_speed});
 }
+
+} // namespace game

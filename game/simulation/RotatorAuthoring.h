@@ -2,6 +2,8 @@
 
 #include "engine/conversion/AuthoringComponent.h"
 
+namespace game {
+
 /// Gives the converted entity a Rotator with the authored speed, unchanged (degrees per second).
 class RotatorAuthoring final : public engine::AuthoringComponent {
 public:
@@ -18,3 +20,5 @@ public:
 private:
     float _speed = 180.0f; // degrees per second
 };
+
+} // namespace game

@@ -8,6 +8,8 @@
 
 #include <cmath>
 
+namespace game {
+
 namespace {
 
 // The work of one chunk: every spinner in it turns by its own speed.
@@ -36,3 +38,5 @@ void RotatorSystem::OnUpdate(engine::SystemContext& context) {
         [job](engine::Rotation& rotation, const Rotator& rotator) { job(rotation, rotator); },
         context.Dependency()));
 }
+
+} // namespace game

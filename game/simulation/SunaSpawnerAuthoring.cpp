@@ -4,6 +4,8 @@
 #include "engine/ecs/World.h"
 #include "game/simulation/SunaSpawner.h"
 
+namespace game {
+
 void SunaSpawnerAuthoring::DeclareTemplates(engine::EntityConversion& conversion) const {
     for (const auto& object : templates) {
         conversion.DeclareTemplate(object);
@@ -17,3 +19,5 @@ void SunaSpawnerAuthoring::Convert(engine::Entity entity,
         buffer.Add(SunaSpawner{conversion.GetEntity(object)});
     }
 }
+
+} // namespace game

@@ -6,6 +6,8 @@
 
 #include <vector>
 
+namespace game {
+
 /// Gives the converted entity a SunaSpawner buffer with one element per entry of templates, in
 /// order, each naming the template entity converted from that object; declares every entry as a
 /// template. An entry listed twice gives two elements naming the same entity.
@@ -17,3 +19,5 @@ public:
 
     void Convert(engine::Entity entity, engine::EntityConversion& conversion) const override;
 };
+
+} // namespace game

@@ -13,6 +13,8 @@
 
 #include <cmath>
 
+namespace game {
+
 void SunaSpawnerSystem::OnCreate(engine::SystemContext& context) {
     _commandBuffers =
         &context.GetWorld().GetOrCreateSystem<engine::BeginFrameCommandBufferSystem>();
@@ -102,3 +104,5 @@ engine::Result<void> SunaSpawnerSystem::RestoreState(engine::StateReader& in) {
     in.Get(StrokeCount);
     return engine::Ok();
 }
+
+} // namespace game

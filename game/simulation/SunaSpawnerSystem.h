@@ -7,6 +7,10 @@
 
 #include <glm/vec3.hpp>
 
+#include <numbers>
+
+namespace game {
+
 /// Pours sand: ten times a second, while sand flows, lays emission points at most 0.4 units apart
 /// along the path the pour point travelled since the previous tick, and records five grains per
 /// point, copied from the template of the selected colour, on a small spiral.
@@ -16,9 +20,12 @@
 /// remove TemplateTag, set WorldMatrix and Position, keyed by the spawner's index in the selection.
 class SunaSpawnerSystem final : public engine::System {
 public:
-    static constexpr int CreateCount = 5;       // grains per emission point
-    static constexpr float distance = 0.4f;     // greatest spacing of emission points, world units
-    static constexpr float TWO_PI = 6.2831855f; // 2 pi in single precision
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "SunaSpawnerSystem";
+
+    static constexpr int CreateCount = 5;   // grains per emission point
+    static constexpr float distance = 0.4f; // greatest spacing of emission points, world units
+    static constexpr float TWO_PI = 2.0f * std::numbers::pi_v<float>;
 
     float Timer = 0.033f;             // seconds until the next tick
     float Duration = 0.1f;            // seconds between ticks
@@ -41,3 +48,5 @@ private:
     engine::BeginFrameCommandBufferSystem* _commandBuffers = nullptr;
     engine::Selection _spawners;
 };
+
+} // namespace game

@@ -5,6 +5,8 @@
 #include "engine/ecs/World.h"
 #include "game/simulation/SimulationTags.h"
 
+namespace game {
+
 /// Gives the converted entity the tag Tag; has no settings.
 template <class Tag>
 class TagAuthoring : public engine::AuthoringComponent {
@@ -37,3 +39,5 @@ class ChaserTagAuthoring final : public TagAuthoring<ChaserTag> {};
 
 /// Marks the converted entity as locked to the plane z = 0.
 class PhysicsFixZTagAuthoring final : public TagAuthoring<PhysicsFixZTag> {};
+
+} // namespace game

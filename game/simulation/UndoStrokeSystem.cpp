@@ -7,6 +7,8 @@
 #include <algorithm>
 #include <vector>
 
+namespace game {
+
 UndoStrokeSystem::UndoStrokeSystem() {
     SetAlwaysUpdate(true); // an undo with no grain left still empties the request
 }
@@ -34,3 +36,5 @@ void UndoStrokeSystem::OnUpdate(engine::SystemContext& context) {
     }
     data.UndoneGrains += static_cast<int32_t>(poured.size());
 }
+
+} // namespace game

@@ -3,6 +3,8 @@
 #include "engine/ecs/Selection.h"
 #include "engine/ecs/System.h"
 
+namespace game {
+
 /// Takes back strokes: every grain a stroke that the store's undo gave up poured goes, loose or
 /// stuck; grains of other strokes that it knocked loose stay where they are. The grains go on the
 /// main thread at once, so the frame in which undo was pressed already shows the board without
@@ -12,6 +14,9 @@
 /// UndoneGrains. Structural changes: destroys the grains, on the main thread.
 class UndoStrokeSystem final : public engine::System {
 public:
+    // The name boards saved before the game had a namespace know it by.
+    static constexpr const char* SAVED_NAME = "UndoStrokeSystem";
+
     UndoStrokeSystem();
 
 protected:
@@ -21,3 +26,5 @@ protected:
 private:
     engine::Selection _grains;
 };
+
+} // namespace game

@@ -5,6 +5,8 @@
 // The sizes of the board's things, in world units, for the game and for the tests and benchmarks
 // that build its scenes.
 
+namespace game {
+
 /// Half the side of a sand grain, world units.
 inline constexpr float GRAIN_HALF_EXTENT = 0.025f;
 
@@ -19,3 +21,5 @@ inline constexpr int SHIPPED_PAPER_HEIGHT = 550;
 /// The shipped stages' paper in world units (x by z).
 inline constexpr glm::vec2 SHIPPED_PAPER_SIZE{SHIPPED_PAPER_WIDTH / CELLS_PER_UNIT,
                                               SHIPPED_PAPER_HEIGHT / CELLS_PER_UNIT};
+
+} // namespace game

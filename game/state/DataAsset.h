@@ -7,6 +7,8 @@
 #include <cstdint>
 #include <vector>
 
+namespace game {
+
 /// One stage: the glue mask of the paper and the four sand colours. The mask has Width x Height
 /// cells, 100 per unit of the paper's local space; cell (x, z) is Data[x + z * Width] and covers
 /// local x in [x / 100, (x + 1) / 100) and local z in [z / 100, (z + 1) / 100). The stage's name is
@@ -25,3 +27,5 @@ public:
     /// Sand colours as RGBA, 0 to 1: entry i colours sand template i and colour button i.
     std::vector<glm::vec4> Colors = std::vector<glm::vec4>(COLOR_COUNT, glm::vec4(1.0f));
 };
+
+} // namespace game

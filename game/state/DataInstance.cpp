@@ -3,6 +3,8 @@
 #include "engine/core/Assert.h"
 #include "velmora/core/Log.h"
 
+namespace game {
+
 void DataInstance::OnNextStage() {
     StageIndex = StageIndex + 1;
     if (StageIndex >= static_cast<int32_t>(Stages->Stages.size())) {
@@ -100,3 +102,5 @@ engine::Result<void> DataInstance::RestoreState(engine::StateReader& in) {
     SetNeedInit(needInit);
     return engine::Ok();
 }
+
+} // namespace game

@@ -12,6 +12,8 @@
 #include <utility>
 #include <vector>
 
+namespace game {
+
 /// The game's shared state: which stage is played, the selected colour, whether and where sand
 /// pours, the last drag, and whether the stage has ended. One per game scene, reached through
 /// SingletonComponent<DataInstance>::Instance(). Written and read on the main thread; the
@@ -97,3 +99,5 @@ private:
     std::vector<int32_t> _undoStrokes; // oldest first, at most MAX_UNDO_STROKES
     std::vector<int32_t> _pendingUndo;
 };
+
+} // namespace game

@@ -12,6 +12,8 @@
 #include <system_error>
 #include <utility>
 
+namespace game {
+
 namespace {
 
 constexpr int MAX_SAME_NAME = 10000;
@@ -134,3 +136,5 @@ velmora::Result<void> Gallery::Delete(const std::filesystem::path& picture) {
     }
     return velmora::Ok();
 }
+
+} // namespace game

@@ -10,6 +10,8 @@
 #include <string_view>
 #include <vector>
 
+namespace game {
+
 /// The player's finished pictures: PNG files in one folder (the pictures folder's sandpaper
 /// folder), named after their stage and the moment they were kept. A picture once kept is never
 /// written over, by the gallery or by a later picture of the same name. Any thread, for different
@@ -34,3 +36,5 @@ public:
     /// Deletes one picture.
     static velmora::Result<void> Delete(const std::filesystem::path& picture);
 };
+
+} // namespace game

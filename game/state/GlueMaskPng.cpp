@@ -9,6 +9,8 @@
 #include <optional>
 #include <string>
 
+namespace game {
+
 namespace {
 
 using velmora::Error;
@@ -297,3 +299,5 @@ Result<std::vector<uint8_t>> DecodeGlueMask(std::span<const uint8_t> png, int wi
         return IsGluedPixel(first + pixel * static_cast<size_t>(channels), channels);
     });
 }
+
+} // namespace game

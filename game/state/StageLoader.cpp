@@ -14,6 +14,8 @@
 #include <string>
 #include <vector>
 
+namespace game {
+
 namespace {
 
 using velmora::Error;
@@ -289,3 +291,5 @@ Result<StagesAsset*> StageLoader::Load(const std::filesystem::path& folder) {
     }
     return &list;
 }
+
+} // namespace game

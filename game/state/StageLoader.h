@@ -5,6 +5,8 @@
 
 #include <filesystem>
 
+namespace game {
+
 /// Reads the stage list and every stage it names from a stages folder: `stages.json`
 /// (`{"stages": ["heart.json", ...]}`), each stage's JSON file and its glue-mask PNG.
 /// Everything is checked here, once: a bad file is refused with one message naming the file and
@@ -18,3 +20,5 @@ public:
     /// Loads the folder's stages into new assets of the AssetStore.
     static velmora::Result<StagesAsset*> Load(const std::filesystem::path& folder);
 };
+
+} // namespace game

@@ -5,8 +5,12 @@
 
 #include <vector>
 
+namespace game {
+
 /// The stages in play order. Holds at least one stage; the stages are assets of their own.
 class StagesAsset final : public engine::Asset {
 public:
     std::vector<DataAsset*> Stages;
 };
+
+} // namespace game

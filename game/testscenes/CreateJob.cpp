@@ -5,6 +5,8 @@
 
 #include <vector>
 
+namespace game {
+
 void CreateJob::OnCreate() {
     std::vector<float> buffer(1, 0.0f); // released when the experiment ends
     const MyJob first{5.0f, buffer};
@@ -15,3 +17,5 @@ void CreateJob::OnCreate() {
     engine::JobSystem::Complete(added);
     VEL_LOG_INFO("CreateJob", "resultArray[0] = {}", buffer[0]);
 }
+
+} // namespace game

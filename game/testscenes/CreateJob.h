@@ -4,6 +4,8 @@
 
 #include <span>
 
+namespace game {
+
 /// An experiment: when it starts, chains two jobs on a one-element buffer (the first writes 5,
 /// the second adds 1), waits for them and logs the result, 6.
 class CreateJob final : public engine::Component {
@@ -26,3 +28,5 @@ public:
 protected:
     void OnCreate() override;
 };
+
+} // namespace game

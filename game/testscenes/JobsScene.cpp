@@ -5,6 +5,8 @@
 #include "game/testscenes/CreateJob.h"
 #include "game/testscenes/TestStruct.h"
 
+namespace game {
+
 void BuildJobsScene(engine::Scene& scene) {
     engine::SceneObject& camera = scene.CreateObject("Main Camera");
     engine::RequireTransform(camera).LocalPosition = {0.0f, 0.0f, 5.0f};
@@ -12,3 +14,5 @@ void BuildJobsScene(engine::Scene& scene) {
     scene.CreateObject("CreateJob").AddComponent<CreateJob>();
     scene.CreateObject("TestStruct").AddComponent<TestStruct>();
 }
+
+} // namespace game

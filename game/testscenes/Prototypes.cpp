@@ -9,6 +9,8 @@
 
 #include <glm/gtc/quaternion.hpp>
 
+namespace game {
+
 void EmmitSuna2::OnUpdate() {
     if (!Template) {
         return;
@@ -43,3 +45,5 @@ void Rotator2::OnUpdate() {
     const glm::quat current = engine::RequireTransform(r->GetSceneObject()).GetRotation();
     r->MoveRotation(current * glm::angleAxis(glm::radians(angle), glm::vec3(0, 0, 1)));
 }
+
+} // namespace game

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+namespace game {
+
 /// Makes one scene object from a template: scenes are built in code, so a template is the code
 /// that builds the object.
 using SceneObjectTemplate = std::function<engine::SceneObject&(engine::Scene&)>;
@@ -40,3 +42,5 @@ public:
 protected:
     void OnUpdate() override;
 };
+
+} // namespace game

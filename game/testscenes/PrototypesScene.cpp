@@ -11,6 +11,8 @@
 #include "game/interaction/ShowInfo.h"
 #include "game/testscenes/Prototypes.h"
 
+namespace game {
+
 namespace {
 
 constexpr float GRAIN_HALF_EXTENT = 0.04f;
@@ -69,3 +71,5 @@ void BuildPrototypesScene(engine::Scene& scene) {
         return grain;
     };
 }
+
+} // namespace game

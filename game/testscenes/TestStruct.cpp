@@ -2,6 +2,8 @@
 
 #include "velmora/core/Log.h"
 
+namespace game {
+
 namespace {
 
 constexpr const char* CATEGORY = "TestStruct";
@@ -81,3 +83,5 @@ void TestStruct::OnCreate() {
         LogPair((*org)[0].result, (*copy)[0].result);
     }
 }
+
+} // namespace game

@@ -6,6 +6,8 @@
 #include <span>
 #include <vector>
 
+namespace game {
+
 /// An experiment: shows, in the log, which kinds of value share their data when copied or passed
 /// to a function: a buffer handle and an array do, a plain struct does not.
 class TestStruct final : public engine::Component {
@@ -34,3 +36,5 @@ private:
     static void Func(StructFloat org);
     static void Func(const std::shared_ptr<std::vector<StructFloat>>& org);
 };
+
+} // namespace game

@@ -133,6 +133,23 @@ TEST_F(BoardResume, ARestoredBoardDumpsAsItWasSaved) {
     EXPECT_EQ(restored.Report["frames"], 0);
 }
 
+// A board saved by the build before the game's types had a namespace (two strokes, 90 frames,
+// seed 3), with the grains dump of that run: the types and systems are known by the names it
+// saved, so it restores to the same grains. Should the board's version change on purpose, such a
+// board is set aside by design; make both files again with the build before the change.
+TEST_F(BoardResume, ABoardSavedBeforeTheGameHadANamespaceRestoresAsItWasSaved) {
+    const std::filesystem::path boards = std::string(SANDPAPER_SOURCE_DIR) + "/tests/app/boards";
+    std::filesystem::create_directories(BoardFile().parent_path());
+    std::filesystem::copy_file(boards / "strokes-before-namespace.save", BoardFile());
+
+    const Played restored = Play("", 0, 4, {"--resume"});
+    ASSERT_EQ(restored.Code, 0) << restored.Err;
+    EXPECT_EQ(restored.Grains,
+              engine::ReadFileText(boards / "strokes-before-namespace-grains.csv").Value());
+    EXPECT_EQ(restored.Report["grains"]["alive"], 95);
+    EXPECT_FALSE(std::filesystem::exists(BoardFile().string() + ".bad"));
+}
+
 // Saved between strokes, while grains fall, before End, in the first frame of the stage (its
 // rebuild still waiting to be played), and while the paper turns; resumed with another number
 // of threads than it was saved with.

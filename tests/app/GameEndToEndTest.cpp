@@ -1,5 +1,6 @@
 #include "app/Program.h"
 #include "engine/core/Files.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/Asset.h"
 #include "game/state/StageLoader.h"
 
@@ -15,6 +16,8 @@
 #include <sstream>
 
 #include "tests/TestFolder.h"
+
+using namespace game;
 
 namespace {
 
@@ -86,6 +89,8 @@ protected:
 
 private:
     TestFolder _folder;
+
+    engine::ProcessStateGuard _processState;
 };
 
 // Glued at the cell the point maps to, or (for float noise on a cell border) a neighbour.
@@ -157,7 +162,6 @@ TEST_F(GameEndToEnd, SandSticksOnlyOverGlueAndTheRestRunsOffBareMomentsAfterTheT
     EXPECT_LT(looseCount, static_cast<size_t>(grains["stuck"].get<int>() / 5));
     EXPECT_GT(colours[1], 0);
     EXPECT_GT(colours[2], 0);
-    engine::AssetStore::Get().Clear();
 }
 
 TEST_F(GameEndToEnd, StuckGrainsKeepTheirPlaceOnThePaperWhileItTurns) {

@@ -13,6 +13,7 @@
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
 #include "engine/render/Camera.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/Asset.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
@@ -58,6 +59,8 @@
 #include "tests/TestFolder.h"
 #include "tests/app/WindowCloseRequest.h"
 #include "tests/support/VirtualDisplay.h"
+
+using namespace game;
 
 extern char** environ;
 
@@ -127,14 +130,7 @@ engine::UiRect* FindRect(std::string_view name) {
 // Loads the main scene here, without a window, runs one frame so the camera takes its play pose
 // and the canvas its layout, and reads the plan off it.
 PlayScreenPlan PlanFromMainScene() {
-    struct Restore {
-        ~Restore() {
-            engine::SceneRegistry::Get().CloseAll();
-            engine::AssetStore::Get().Clear();
-            engine::Input::Reset();
-            engine::Time::Reset();
-        }
-    } restore;
+    const engine::ProcessStateGuard restore;
 
     PlayScreenPlan plan;
     engine::Screen::SetSize(SCREEN);
@@ -153,7 +149,7 @@ PlayScreenPlan PlanFromMainScene() {
     }
     const DataAsset& stage = *(*stages)->Stages[0];
     plan.PaperSize = glm::vec2(static_cast<float>(stage.Width), static_cast<float>(stage.Height))
-                     / CELLS_PER_UNIT;
+                     / game::CELLS_PER_UNIT;
 
     const auto centreOf = [](const std::string& name) {
         const engine::UiRect* control = FindRect(name);

@@ -23,6 +23,8 @@
 
 #include "tests/TestFolder.h"
 
+using namespace game;
+
 namespace {
 
 using testing_support::TestFolder;

@@ -111,7 +111,7 @@ TEST_F(Undo, TheUndoKeyTakesBackStrokeAfterStroke) {
 // Grains still in the air at End land on the glue, and the tipped paper's loose sand slides over
 // it: the stage's figure keeps growing after End, and the best kept is the final figure.
 TEST_F(Undo, TheStagesBestIsItsFigureAtTheEndOfTheRunNotAtEnd) {
-    const std::string key = CoverageBar::BestKey("Heart");
+    const std::string key = game::CoverageBar::BestKey("Heart");
     engine::StoredPreferences().SetFloat(key, 0.0f);
     const std::string script = std::string(TWO_STROKES) + "62 click End\n";
     const Played atEnd = Play(script, 63);

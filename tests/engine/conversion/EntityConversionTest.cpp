@@ -4,6 +4,7 @@
 #include "engine/core/Log.h"
 #include "engine/ecs/EntityMarks.h"
 #include "engine/ecs/World.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 
 #include <gtest/gtest.h>
@@ -52,11 +53,11 @@ public:
 
 class Conversion : public testing::Test {
 protected:
-    void TearDown() override { engine::SceneRegistry::Get().CloseAll(); }
-
     engine::Scene& scene = engine::SceneRegistry::Get().OpenEmpty("conversion");
     engine::World world;
     EntityConversion conversion{world};
+
+    engine::ProcessStateGuard _processState;
 };
 
 TEST_F(Conversion, ADeclaredTemplateIsFoundWhateverTheObjectOrder) {

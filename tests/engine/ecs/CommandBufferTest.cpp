@@ -3,6 +3,7 @@
 #include "engine/ecs/EntityMarks.h"
 #include "engine/ecs/World.h"
 #include "engine/jobs/JobSystem.h"
+#include "engine/runtime/ProcessStateGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -42,6 +43,7 @@ TEST(CommandBuffer, PlaybackFollowsSortKeysNotRecordingOrder) {
 // Each worker records whole ranges of keys, in whatever order it gets them: playback must still
 // interleave the workers' records into one key order.
 TEST(CommandBuffer, RangesRecordedByManyWorkersPlayBackInKeyOrder) {
+    const engine::ProcessStateGuard restore;
     JobSystem::SetWorkerCount(8);
     World world;
     CommandBuffer buffer(world);
@@ -54,7 +56,6 @@ TEST(CommandBuffer, RangesRecordedByManyWorkersPlayBackInKeyOrder) {
     });
     JobSystem::Complete(job);
     buffer.Playback();
-    JobSystem::UseDefaultWorkerCount();
 
     const std::vector<int> values = HealthInSelectionOrder(world);
     ASSERT_EQ(values.size(), static_cast<size_t>(COUNT));
@@ -66,6 +67,7 @@ TEST(CommandBuffer, RangesRecordedByManyWorkersPlayBackInKeyOrder) {
 }
 
 TEST(CommandBuffer, ParallelRecordingPlaysBackTheSameForEveryThreadCount) {
+    const engine::ProcessStateGuard restore;
     std::vector<std::vector<int>> results;
     for (const int threads : {1, 3, 8}) {
         SCOPED_TRACE(threads);
@@ -89,7 +91,6 @@ TEST(CommandBuffer, ParallelRecordingPlaysBackTheSameForEveryThreadCount) {
         buffer.Playback();
         results.push_back(HealthInSelectionOrder(world));
     }
-    JobSystem::UseDefaultWorkerCount();
     EXPECT_EQ(results[0], results[1]);
     EXPECT_EQ(results[0], results[2]);
 }

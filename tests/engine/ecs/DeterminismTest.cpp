@@ -3,6 +3,7 @@
 #include "engine/ecs/EntityMarks.h"
 #include "engine/ecs/World.h"
 #include "engine/jobs/JobSystem.h"
+#include "engine/runtime/ProcessStateGuard.h"
 
 #include <fmt/format.h>
 #include <gtest/gtest.h>
@@ -78,6 +79,7 @@ std::string Describe(World& world) {
 // One seeded program of structural changes: main-thread changes drawn from the generator, and
 // parallel jobs that record instantiations, destructions and shape changes keyed by index.
 std::string RunProgram(int threads) {
+    const engine::ProcessStateGuard restore;
     JobSystem::SetWorkerCount(threads);
     World world;
     engine::RandomGenerator random(1234);
@@ -151,9 +153,7 @@ std::string RunProgram(int threads) {
         JobSystem::Complete(record);
         buffer.Playback();
     }
-    std::string description = Describe(world);
-    JobSystem::UseDefaultWorkerCount();
-    return description;
+    return Describe(world);
 }
 
 TEST(Determinism, SameProgramGivesTheSameWorldWithOneAndEightWorkers) {

@@ -4,6 +4,7 @@
 #include "engine/ecs/EntityMarks.h"
 #include "engine/ecs/World.h"
 #include "engine/jobs/JobSystem.h"
+#include "engine/runtime/ProcessStateGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -147,6 +148,7 @@ TEST(Selection, BuffersAndSharedValuesReachPerEntityWork) {
 // With one thread, jobs run only when completed, last scheduled first unless a dependency says
 // otherwise: a missing automatic dependency would show here every time.
 TEST(Selection, JobsOnTheSameComponentsRunInSchedulingOrder) {
+    const engine::ProcessStateGuard restore;
     JobSystem::SetWorkerCount(1);
     World world;
     for (int i = 0; i < 100; ++i) {
@@ -159,7 +161,6 @@ TEST(Selection, JobsOnTheSameComponentsRunInSchedulingOrder) {
     // Main-thread access completes the jobs it conflicts with.
     const Entity first = world.Select<const Position>().GetEntities().front();
     EXPECT_EQ(world.Get<const Position>(first).X, 11.0f);
-    JobSystem::UseDefaultWorkerCount();
 }
 
 TEST(Selection, ChunkWorkSeesOptionalComponentsWherePresent) {

@@ -1,6 +1,7 @@
 #include "engine/jobs/JobSystem.h"
 
 #include "engine/core/Assert.h"
+#include "engine/runtime/ProcessStateGuard.h"
 
 #include <gtest/gtest.h>
 
@@ -22,7 +23,7 @@ class JobSystemWithThreads : public testing::TestWithParam<int> {
 protected:
     void SetUp() override { JobSystem::SetWorkerCount(GetParam()); }
 
-    void TearDown() override { JobSystem::UseDefaultWorkerCount(); }
+    engine::ProcessStateGuard _processState;
 };
 
 // A list that jobs append to; the lock only guards the vector, the order is what is tested.
@@ -115,6 +116,7 @@ std::string ThreadsName(const testing::TestParamInfo<int>& param) {
 INSTANTIATE_TEST_SUITE_P(Threads, JobSystemWithThreads, testing::Values(1, 4, 8), ThreadsName);
 
 TEST(JobSystemOneThread, CompleteRunsOnlyWhatTheJobNeeds) {
+    const engine::ProcessStateGuard restore;
     JobSystem::SetWorkerCount(1);
     auto log = std::make_shared<Journal>();
     const JobHandle first = JobSystem::Schedule([log] { log->Add(1); });
@@ -130,7 +132,6 @@ TEST(JobSystemOneThread, CompleteRunsOnlyWhatTheJobNeeds) {
     JobSystem::CompleteAll();
     EXPECT_TRUE(unrelated.IsCompleted());
     EXPECT_EQ(log->Entries, (std::vector<int>{1, 2, 99}));
-    JobSystem::UseDefaultWorkerCount();
 }
 
 TEST(JobSystemOneThread, DefaultHandleIsComplete) {

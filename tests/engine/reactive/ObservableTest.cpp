@@ -1,5 +1,6 @@
 #include "engine/reactive/Observable.h"
 
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/Subscribe.h"
 
@@ -98,6 +99,7 @@ private:
 
 TEST(SubscribeWhileAlive, SubscriptionEndsWithItsOwner) {
     engine::ObservableProperty<int> property(0);
+    const engine::ProcessStateGuard restore;
     engine::Scene& scene = engine::SceneRegistry::Get().OpenEmpty("test");
     engine::SceneObject& object = scene.CreateObject("listener");
     Listener& listener = object.AddComponent<Listener>(property);
@@ -119,7 +121,6 @@ TEST(SubscribeWhileAlive, SubscriptionEndsWithItsOwner) {
     EXPECT_EQ(property.SubscriberCount(), 2);
     property.SetValue(2);
     EXPECT_EQ(others, 3);
-    engine::SceneRegistry::Get().CloseAll();
 }
 
 TEST(SubscribeWhileAlive, PropertyMayDieBeforeItsSubscribers) {

@@ -1,6 +1,7 @@
 #include "engine/render/Camera.h"
 
 #include "engine/core/Screen.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/SceneTransform.h"
@@ -40,9 +41,9 @@ protected:
         Camera->Projection = GetParam().Projection;
     }
 
-    void TearDown() override { engine::SceneRegistry::Get().CloseAll(); }
-
     engine::Camera* Camera = nullptr;
+
+    engine::ProcessStateGuard _processState;
 };
 
 const glm::vec2 SCREEN_POINTS[] = {
@@ -81,17 +82,14 @@ class CameraScene : public testing::Test {
 protected:
     void SetUp() override { engine::Screen::SetSize({1080, 1920}); }
 
-    void TearDown() override {
-        engine::SceneRegistry::Get().CloseAll();
-        engine::Screen::SetSize({540, 960});
-    }
-
     engine::Camera& AddCamera(const char* name, glm::vec3 position) {
         engine::Scene& scene = engine::SceneRegistry::Get().OpenEmpty(name);
         engine::SceneObject& object = scene.CreateObject(name);
         object.AddComponent<engine::SceneTransform>().LocalPosition = position;
         return object.AddComponent<engine::Camera>();
     }
+
+    engine::ProcessStateGuard _processState;
 };
 
 TEST_F(CameraScene, OrthographicEdgesMapToScreenEdges) {

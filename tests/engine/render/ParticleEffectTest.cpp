@@ -1,5 +1,6 @@
 #include "engine/render/ParticleEffect.h"
 
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/SceneTransform.h"
@@ -23,8 +24,6 @@ protected:
         Effect->Play();
     }
 
-    void TearDown() override { engine::SceneRegistry::Get().CloseAll(); }
-
     // Advances whole frames; returns the frame at which the effect first reports stopped.
     int FramesUntilStopped(int limit) {
         for (int frame = 1; frame <= limit; ++frame) {
@@ -37,6 +36,8 @@ protected:
     }
 
     engine::ParticleEffect* Effect = nullptr;
+
+    engine::ProcessStateGuard _processState;
 };
 
 TEST_F(ParticleEffectTest, StopsOnlyWhenEmissionIsOverAndTheLastParticleDied) {

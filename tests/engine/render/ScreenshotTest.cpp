@@ -38,7 +38,7 @@ protected:
         return {static_cast<int>(screen.x), 960 - 1 - static_cast<int>(screen.y)};
     }
 
-    static constexpr glm::vec3 RED_GRAIN{0.8f, GRAIN_HALF_EXTENT, -0.6f};
+    static constexpr glm::vec3 RED_GRAIN{0.8f, game::GRAIN_HALF_EXTENT, -0.6f};
     testing_support::BoardScene Board;
 };
 
@@ -67,7 +67,7 @@ TEST_F(BoardScreenshotTest, FileShowsPaperBoardAndAColouredGrain) {
     EXPECT_GE(white.r, white.b);
 
     // The board's rim, between the paper's edge and the board's: darker than the paper, grey.
-    const glm::ivec2 rim = PixelOf({0.0f, 0.0f, SHIPPED_PAPER_SIZE.y * 0.5f + 0.12f});
+    const glm::ivec2 rim = PixelOf({0.0f, 0.0f, game::SHIPPED_PAPER_SIZE.y * 0.5f + 0.12f});
     const glm::u8vec4 grey = shot->At(rim.x, rim.y);
     EXPECT_LT(grey.g, white.g - 30);
     EXPECT_LT(std::abs(int(grey.r) - int(grey.b)), 30);

@@ -1,3 +1,4 @@
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 
 #include <gtest/gtest.h>
@@ -47,9 +48,9 @@ class SceneTest : public testing::Test {
 protected:
     void SetUp() override { Journal().clear(); }
 
-    void TearDown() override { SceneRegistry::Get().CloseAll(); }
-
     SceneRegistry& Scenes() { return SceneRegistry::Get(); }
+
+    engine::ProcessStateGuard _processState;
 };
 
 TEST_F(SceneTest, LoadedSceneCreatesEveryComponentAfterAllExist) {

@@ -2,6 +2,7 @@
 
 #include "engine/conversion/EntityConversion.h"
 #include "engine/ecs/World.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/transforms/Position.h"
 #include "engine/transforms/Rotation.h"
@@ -14,6 +15,7 @@
 namespace {
 
 TEST(PoseAuthoring, ConvertedPoseAgreesWithTheTransformSystem) {
+    const engine::ProcessStateGuard restore;
     engine::Scene& scene = engine::SceneRegistry::Get().OpenEmpty("pose");
     engine::SceneObject& paper = scene.CreateObject("paper");
     auto& pose = paper.AddComponent<engine::PoseAuthoring>();
@@ -35,7 +37,6 @@ TEST(PoseAuthoring, ConvertedPoseAgreesWithTheTransformSystem) {
             EXPECT_NEAR(placed[column][row], converted[column][row], 1e-6f);
         }
     }
-    engine::SceneRegistry::Get().CloseAll();
 }
 
 } // namespace

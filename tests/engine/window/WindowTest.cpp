@@ -3,6 +3,7 @@
 #include "engine/core/Screen.h"
 #include "engine/input/Input.h"
 #include "engine/render/Renderer.h"
+#include "engine/runtime/ProcessStateGuard.h"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -39,10 +40,7 @@ protected:
         }
     }
 
-    void TearDown() override {
-        Window.reset();
-        engine::Screen::SetSize({540, 960});
-    }
+    void TearDown() override { Window.reset(); }
 
     // Runs xdotool against the window with the arguments; true when it succeeded.
     bool Drive(const std::string& arguments) {
@@ -75,6 +73,7 @@ protected:
 private:
     LeakCheckPause _leaksNotChecked;
     std::unique_ptr<VirtualDisplay> _display;
+    engine::ProcessStateGuard _processState;
 };
 
 std::vector<engine::PointerEvent> Pointers(const std::vector<engine::InputEvent>& events) {
@@ -110,7 +109,6 @@ TEST_F(WindowTest, MouseDragArrivesAsPrimaryPointerAtTheRightPixels) {
     engine::Input::BeginFrame(events);
     EXPECT_EQ(engine::Input::GetPointerPosition(), glm::vec2(150, 60));
     EXPECT_FALSE(engine::Input::IsPointerDown());
-    engine::Input::Reset();
 }
 
 TEST_F(WindowTest, KeyPressArrivesByItsLowerCaseName) {
@@ -120,7 +118,6 @@ TEST_F(WindowTest, KeyPressArrivesByItsLowerCaseName) {
     });
     engine::Input::BeginFrame(events);
     EXPECT_TRUE(engine::Input::WasKeyPressed("space"));
-    engine::Input::Reset();
 }
 
 TEST(KeyNames, AreTheKeyboardsInAnyCase) {

@@ -1,6 +1,7 @@
 #include "engine/core/Log.h"
 #include "engine/ecs/EntityMarks.h"
 #include "engine/ecs/World.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/SceneTransform.h"
 #include "engine/ui/UiBuilder.h"
@@ -16,6 +17,8 @@
 #include <gtest/gtest.h>
 
 #include <deque>
+
+using namespace game;
 
 namespace {
 
@@ -36,8 +39,6 @@ protected:
         CanvasRect = &engine::CreateCanvas(Scene, "Canvas").GetUiRect();
     }
 
-    void TearDown() override { engine::SceneRegistry::Get().CloseAll(); }
-
     engine::Scene& Scene = engine::SceneRegistry::Get().OpenEmpty("game");
     DataInstance* Store = nullptr;
     engine::UiRect* CanvasRect = nullptr;
@@ -45,6 +46,8 @@ protected:
 private:
     std::deque<DataAsset> _stageData;
     StagesAsset _stages;
+
+    engine::ProcessStateGuard _processState;
 };
 
 TEST(ColorButtonsScene, SetUpSelectsTheFirstAndPaintsTheStage) {
@@ -56,6 +59,7 @@ TEST(ColorButtonsScene, SetUpSelectsTheFirstAndPaintsTheStage) {
                            glm::vec4(1, 1, 0, 1)};
     StagesAsset stages;
     stages.Stages = {&stageData[0]};
+    const engine::ProcessStateGuard restore;
     std::vector<ColorButton*> buttons;
     engine::SceneRegistry::Get().Register("colors", [&](engine::Scene& scene) {
         scene.CreateObject("state").AddComponent<DataInstance>().Stages = &stages;
@@ -97,7 +101,6 @@ TEST(ColorButtonsScene, SetUpSelectsTheFirstAndPaintsTheStage) {
     store.OnNextStage();
     EXPECT_EQ(buttons[2]->Image->GetColor(), glm::vec4(0.5f, 0.5f, 0.5f, 1.0f));
     EXPECT_EQ(store.ColorIndex, 2);
-    engine::SceneRegistry::Get().CloseAll();
 }
 
 TEST(MainSceneManagerScene, ControlsHideWhileTheStageHasEndedAndOnlyOnChanges) {
@@ -106,6 +109,7 @@ TEST(MainSceneManagerScene, ControlsHideWhileTheStageHasEndedAndOnlyOnChanges) {
     stageData[0].Data = {0};
     StagesAsset stages;
     stages.Stages = {&stageData[0]};
+    const engine::ProcessStateGuard restore;
     engine::UiAnimator* animator = nullptr;
     engine::SceneRegistry::Get().Register("presentation", [&](engine::Scene& scene) {
         scene.CreateObject("state").AddComponent<DataInstance>().Stages = &stages;
@@ -124,7 +128,6 @@ TEST(MainSceneManagerScene, ControlsHideWhileTheStageHasEndedAndOnlyOnChanges) {
     EXPECT_TRUE(animator->GetBool(MainSceneManager::SHOW_PARAMETER));
     store.OnNextStage();
     EXPECT_TRUE(animator->GetBool(MainSceneManager::SHOW_PARAMETER));
-    engine::SceneRegistry::Get().CloseAll();
 }
 
 TEST_F(PresentationTest, CameraStandsBetweenItsPosesByEndInterp) {

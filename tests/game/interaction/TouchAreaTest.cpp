@@ -1,9 +1,12 @@
 #include "game/interaction/TouchArea.h"
 
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/state/DataInstance.h"
 
 #include <gtest/gtest.h>
+
+using namespace game;
 
 namespace {
 
@@ -18,8 +21,6 @@ protected:
         _area = &scene.CreateObject("touch").AddComponent<TouchArea>(
             [this]() -> std::optional<glm::vec3> { return Board; });
     }
-
-    void TearDown() override { engine::SceneRegistry::Get().CloseAll(); }
 
     static engine::PointerEventData Pointer(int id, glm::vec2 delta = {}) {
         return {id, {100.0f, 200.0f}, delta};
@@ -36,6 +37,8 @@ private:
     StagesAsset _stages;
     DataInstance* _store = nullptr;
     TouchArea* _area = nullptr;
+
+    engine::ProcessStateGuard _processState;
 };
 
 TEST_F(TouchAreaTest, DownOnTheBoardStartsAStrokeThreeUnitsAbove) {

@@ -7,7 +7,12 @@
 
 #include "tests/game/services/ServicesTest.h"
 
-// The ad network's event binding, which the game does not have: fires the manager's hooks.
+using namespace game;
+
+namespace game {
+
+// The ad network's event binding, which the game does not have: fires the manager's hooks (the
+// manager's friend, so in its namespace).
 class AdManagerEvents {
 public:
     using Hook = void (AdManager::*)();
@@ -32,6 +37,8 @@ public:
         {"InterstitialAdOpenedEvent", &AdManager::InterstitialAdOpenedEvent},
     };
 };
+
+} // namespace game
 
 namespace {
 

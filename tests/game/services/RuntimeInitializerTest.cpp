@@ -11,6 +11,8 @@
 
 #include "tests/game/services/ServicesTest.h"
 
+using namespace game;
+
 namespace {
 
 const std::vector<std::string> HOOK_LINES = {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/core/Log.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/Asset.h"
 
 #include <gtest/gtest.h>
@@ -18,11 +19,12 @@ class ServicesTest : public SdkTest {
 protected:
     void SetUp() override {
         SdkTest::SetUp();
-        engine::AssetStore::Get().Clear();
+        engine::ProcessStateGuard::Reset();
     }
 
+    // The assets (the ad manager among them) go while the SDK stand-ins are still there.
     void TearDown() override {
-        engine::AssetStore::Get().Clear();
+        engine::ProcessStateGuard::Reset();
         SdkTest::TearDown();
     }
 

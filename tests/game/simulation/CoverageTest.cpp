@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+using namespace game;
+
 namespace {
 
 // A 10 x 6 mask, row z = 0 first: '#' is glued, and so is the last column down to z = 3. 20 glued

@@ -10,6 +10,8 @@
 
 #include "tests/game/simulation/SimulationFixture.h"
 
+using namespace game;
+
 namespace {
 
 // A 100 x 80 mask glued only at cell (50, 31), a paper at the origin and the adhesion job.

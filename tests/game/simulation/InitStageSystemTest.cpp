@@ -9,6 +9,8 @@
 
 #include "tests/game/simulation/SimulationFixture.h"
 
+using namespace game;
+
 namespace {
 
 // A spawner with four templates, each drawing with its own material, and the system.

@@ -16,6 +16,8 @@
 
 #include "tests/game/simulation/SimulationFixture.h"
 
+using namespace game;
+
 namespace {
 
 using testing_support::SimulationFixture;

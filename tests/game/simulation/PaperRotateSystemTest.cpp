@@ -11,6 +11,8 @@
 
 #include "tests/game/simulation/SimulationFixture.h"
 
+using namespace game;
+
 namespace {
 
 class PaperRotateSystemTest : public testing_support::SimulationFixture {

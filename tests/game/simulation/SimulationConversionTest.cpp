@@ -1,6 +1,7 @@
 #include "engine/conversion/EntityConversion.h"
 #include "engine/ecs/EntityMarks.h"
 #include "engine/ecs/World.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/simulation/ChaserData.h"
 #include "game/simulation/ChaserDataAuthoring.h"
@@ -19,6 +20,8 @@
 #include <string>
 #include <vector>
 
+using namespace game;
+
 namespace {
 
 using engine::Entity;
@@ -26,8 +29,6 @@ using engine::SceneObject;
 
 class SimulationConversion : public testing::Test {
 protected:
-    void TearDown() override { engine::SceneRegistry::Get().CloseAll(); }
-
     // A sand template object as the scene authors it.
     SceneObject& MakeSandTemplate(const std::string& name) {
         SceneObject& object = scene.CreateObject(name);
@@ -50,6 +51,8 @@ protected:
     engine::Scene& scene = engine::SceneRegistry::Get().OpenEmpty("simulation");
     engine::World world;
     engine::EntityConversion conversion{world};
+
+    engine::ProcessStateGuard _processState;
 };
 
 TEST_F(SimulationConversion, SpawnerListsItsFourTemplatesInColourOrder) {

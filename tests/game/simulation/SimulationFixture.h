@@ -1,6 +1,7 @@
 #pragma once
 
 #include "engine/ecs/World.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/state/DataInstance.h"
 
@@ -15,17 +16,15 @@ class SimulationFixture : public testing::Test {
 protected:
     void SetUp() override { UseStage(400, 550); }
 
-    void TearDown() override { engine::SceneRegistry::Get().CloseAll(); }
-
     void UseStage(int width, int height) {
-        DataAsset& stage = _stageData.emplace_back();
+        game::DataAsset& stage = _stageData.emplace_back();
         stage.Width = width;
         stage.Height = height;
         stage.Data.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
         _stages.Stages = {&stage};
         if (_store == nullptr) {
             engine::Scene& scene = engine::SceneRegistry::Get().OpenEmpty("game");
-            _store = &scene.CreateObject("state").AddComponent<DataInstance>();
+            _store = &scene.CreateObject("state").AddComponent<game::DataInstance>();
             _store->Stages = &_stages;
         }
     }
@@ -36,14 +35,16 @@ protected:
         World.Update();
     }
 
-    DataInstance& Store() { return *_store; }
+    game::DataInstance& Store() { return *_store; }
 
     engine::World World;
 
 private:
-    std::deque<DataAsset> _stageData;
-    StagesAsset _stages;
-    DataInstance* _store = nullptr;
+    std::deque<game::DataAsset> _stageData;
+    game::StagesAsset _stages;
+    game::DataInstance* _store = nullptr;
+
+    engine::ProcessStateGuard _processState;
 };
 
 } // namespace testing_support

@@ -10,6 +10,8 @@
 
 #include "tests/game/simulation/SimulationFixture.h"
 
+using namespace game;
+
 namespace {
 
 // A spawner with two templates (colour 0 and colour 1) and the spawner system.

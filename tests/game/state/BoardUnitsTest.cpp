@@ -1,6 +1,6 @@
 #include "game/state/BoardUnits.h"
 
-#include "engine/scene/Asset.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "game/state/StageLoader.h"
 
 #include <gtest/gtest.h>
@@ -9,9 +9,11 @@
 
 namespace {
 
+using namespace game;
+
 class BoardUnitsTest : public testing::Test {
-protected:
-    void TearDown() override { engine::AssetStore::Get().Clear(); }
+private:
+    engine::ProcessStateGuard _guard; // the loaded stages leave the asset store
 };
 
 // The test scenes build the shipped paper from these constants; a stage drawn at another size

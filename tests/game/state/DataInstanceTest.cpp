@@ -1,5 +1,6 @@
 #include "game/state/DataInstance.h"
 
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 
 #include <fmt/format.h>
@@ -9,6 +10,8 @@
 #include <cstring>
 #include <deque>
 #include <vector>
+
+using namespace game;
 
 namespace {
 
@@ -30,8 +33,6 @@ protected:
         EndSeen.clear();
     }
 
-    void TearDown() override { engine::SceneRegistry::Get().CloseAll(); }
-
     DataInstance& Store() { return *_store; }
 
     std::vector<bool> NeedInitSeen;
@@ -42,6 +43,8 @@ private:
     StagesAsset _stages;
     DataInstance* _store = nullptr;
     std::vector<engine::SubscriptionPtr<bool>> _subscriptions;
+
+    engine::ProcessStateGuard _processState;
 };
 
 TEST_F(DataInstanceTest, NextStageWrapsAfterTheLastOfThree) {

@@ -10,6 +10,8 @@
 
 #include "tests/TestFolder.h"
 
+using namespace game;
+
 namespace {
 
 using testing_support::TestFolder;

@@ -1,11 +1,14 @@
 #include "velmora/core/Singleton.h"
 
 #include "engine/core/Log.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/state/SingletonComponent.h"
 #include "velmora/core/SingletonComponent.h"
 
 #include <gtest/gtest.h>
+
+using namespace game;
 
 namespace {
 
@@ -25,14 +28,10 @@ public:
 
 class SingletonTest : public testing::Test {
 protected:
-    void TearDown() override {
-        engine::SceneRegistry::Get().CloseAll();
-        engine::AssetStore::Get().Clear();
-    }
-
     engine::Scene& Scene() { return _scene; }
 
     engine::Scene& _scene = engine::SceneRegistry::Get().OpenEmpty("test");
+    engine::ProcessStateGuard _processState;
 };
 
 TEST_F(SingletonTest, SecondComponentIsDestroyedAtCreationButItsObjectStays) {

@@ -1,6 +1,7 @@
 #include "game/state/StageLoader.h"
 
 #include "engine/core/Files.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/Asset.h"
 
 #include <gtest/gtest.h>
@@ -13,6 +14,8 @@
 #include <vector>
 
 #include "tests/TestFolder.h"
+
+using namespace game;
 
 namespace {
 
@@ -146,7 +149,7 @@ private:
 
 class StageLoaderTest : public testing::Test {
 protected:
-    void TearDown() override { engine::AssetStore::Get().Clear(); }
+    engine::ProcessStateGuard _processState;
 };
 
 struct BadFolder {

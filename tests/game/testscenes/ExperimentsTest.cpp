@@ -1,4 +1,5 @@
 #include "engine/core/Log.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/testscenes/JobsScene.h"
 
@@ -6,6 +7,8 @@
 
 #include <string>
 #include <vector>
+
+using namespace game;
 
 namespace {
 
@@ -21,6 +24,7 @@ std::vector<std::string> LinesOf(const engine::CaptureSink& capture, std::string
 
 TEST(JobsScene, ExperimentsLogWhatTheirValuesShare) {
     const engine::CaptureSink capture;
+    const engine::ProcessStateGuard restore;
     engine::SceneRegistry::Get().Register(JOBS_SCENE, BuildJobsScene);
     ASSERT_TRUE(engine::SceneRegistry::Get().Load(JOBS_SCENE));
 
@@ -36,7 +40,6 @@ TEST(JobsScene, ExperimentsLogWhatTheirValuesShare) {
         "Original:345",  "Copy:345",         "Original:345",     "Copy:345",
     };
     EXPECT_EQ(LinesOf(capture, "TestStruct"), expected);
-    engine::SceneRegistry::Get().CloseAll();
 }
 
 } // namespace

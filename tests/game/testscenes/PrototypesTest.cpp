@@ -3,6 +3,7 @@
 #include "engine/core/Time.h"
 #include "engine/physics/PhysicsSceneHost.h"
 #include "engine/physics/SceneCollider.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/SceneTransform.h"
 #include "game/interaction/ShowInfo.h"
@@ -10,15 +11,12 @@
 #include <glm/gtc/quaternion.hpp>
 #include <gtest/gtest.h>
 
+using namespace game;
+
 namespace {
 
 class PrototypesTest : public testing::Test {
 protected:
-    void TearDown() override {
-        engine::SceneRegistry::Get().CloseAll();
-        engine::Time::Reset();
-    }
-
     void Frame(float dt = 1.0f / 60.0f) {
         engine::Time::BeginFrame(dt);
         engine::SceneRegistry::Get().Update();
@@ -30,6 +28,7 @@ protected:
     engine::PhysicsScene& Physics =
         Scene.CreateObject("physics").AddComponent<engine::PhysicsSceneHost>().GetPhysicsScene();
     ShowInfo& Info = Scene.CreateObject("info").AddComponent<ShowInfo>();
+    engine::ProcessStateGuard _processState;
 };
 
 TEST_F(PrototypesTest, EmitterMakesTenCountedCopiesPerFrameInARow) {

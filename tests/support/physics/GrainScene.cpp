@@ -40,7 +40,7 @@ Entity MakePaper(World& world, const PaperShape& shape, float top) {
 }
 
 Entity MakeGrain(World& world, const BodyPose& pose, glm::vec3 velocity) {
-    const GrainBody grain = MakeGrainBody(GRAIN_HALF_EXTENT);
+    const GrainBody grain = MakeGrainBody(game::GRAIN_HALF_EXTENT);
     return world.CreateEntity(grain.Shape, grain.Mass, grain.Damping, Position{pose.Position},
                               Rotation{pose.Rotation}, Velocity{velocity, glm::vec3(0.0f)},
                               WorldMatrix{ComposePose(pose.Position, pose.Rotation)});

@@ -20,8 +20,8 @@ class World;
 /// The paper's collider: a box whose top face is the paper at y = top, deep enough below it that a
 /// pile cannot press its bottom grains through (a thin sheet lets them out underneath).
 struct PaperShape {
-    glm::vec2 Size = SHIPPED_PAPER_SIZE; // x and z, units
-    float Depth = 0.2f;                  // below the top face, units
+    glm::vec2 Size = game::SHIPPED_PAPER_SIZE; // x and z, units
+    float Depth = 0.2f;                        // below the top face, units
     float Friction = 1.0f;
 };
 

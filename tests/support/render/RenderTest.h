@@ -4,6 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/SceneTransform.h"
 
@@ -14,7 +15,7 @@
 namespace testing_support {
 
 /// A test with an offscreen GL context and a renderer, and an empty scene to build into; closes
-/// the scenes and puts the screen back afterwards.
+/// the scenes and puts the screen back (before the renderer and context go) afterwards.
 class RenderTest : public testing::Test {
 protected:
     void SetUp() override {
@@ -26,13 +27,6 @@ protected:
         ASSERT_TRUE(renderer) << renderer.Error().Message;
         Renderer = std::move(*renderer);
         Scene = &engine::SceneRegistry::Get().OpenEmpty("render-test");
-    }
-
-    void TearDown() override {
-        engine::SceneRegistry::Get().CloseAll();
-        Renderer.reset();
-        Context.reset();
-        engine::Screen::SetSize({540, 960});
     }
 
     // An orthographic main camera ten units up, looking straight down at the origin: 16 pixels
@@ -51,6 +45,9 @@ protected:
     std::unique_ptr<engine::OffscreenContext> Context;
     std::unique_ptr<engine::Renderer> Renderer;
     engine::Scene* Scene = nullptr;
+
+private:
+    engine::ProcessStateGuard _processState;
 };
 
 } // namespace testing_support

@@ -43,7 +43,8 @@ BoardScene BuildBoardScene(Scene& scene) {
     camera.AddComponent<Camera>().FieldOfView = 55.0f;
     built.Camera = &camera;
 
-    const glm::vec3 boardSize{SHIPPED_PAPER_SIZE.x + 0.5f, 0.16f, SHIPPED_PAPER_SIZE.y + 0.5f};
+    const glm::vec3 boardSize{game::SHIPPED_PAPER_SIZE.x + 0.5f, 0.16f,
+                              game::SHIPPED_PAPER_SIZE.y + 0.5f};
     SceneObject& board = scene.CreateObject("Board");
     board.AddComponent<SceneTransform>().LocalPosition = {0.0f, -boardSize.y * 0.5f - 0.004f, 0.0f};
     board.AddComponent<MeshDrawer>(std::make_shared<Mesh>(Mesh::CreateBox(boardSize * 0.5f)),
@@ -57,16 +58,17 @@ BoardScene BuildBoardScene(Scene& scene) {
     built.PaperMaterial = std::make_shared<Material>(glm::vec4(1.0f));
     built.PaperMaterial->Name = "Paper";
     built.PaperMaterial->MainTexture = paperTexture;
-    built.PaperMaterial->TextureScale = SHIPPED_PAPER_SIZE * 0.5f; // a tile per two units
+    built.PaperMaterial->TextureScale = game::SHIPPED_PAPER_SIZE * 0.5f; // a tile per two units
     SceneObject& paper = scene.CreateObject("Paper");
     paper.AddComponent<SceneTransform>();
     paper
-        .AddComponent<MeshDrawer>(std::make_shared<Mesh>(Mesh::CreatePlane(SHIPPED_PAPER_SIZE)),
-                                  built.PaperMaterial)
+        .AddComponent<MeshDrawer>(
+            std::make_shared<Mesh>(Mesh::CreatePlane(game::SHIPPED_PAPER_SIZE)),
+            built.PaperMaterial)
         .CastsShadows = false;
     built.Paper = &paper;
 
-    built.GrainMesh = std::make_shared<Mesh>(Mesh::CreateBox(glm::vec3(GRAIN_HALF_EXTENT)));
+    built.GrainMesh = std::make_shared<Mesh>(Mesh::CreateBox(glm::vec3(game::GRAIN_HALF_EXTENT)));
     const auto colors = SampleSandColors();
     for (size_t i = 0; i < colors.size(); ++i) {
         built.SandMaterials[i] = std::make_shared<Material>(colors[i]);
@@ -99,8 +101,8 @@ glm::mat4 TumbledGrain(glm::vec3 at, RandomGenerator& random) {
 
 std::vector<glm::mat4> MakeGrainPiles(int count, uint64_t seed) {
     RandomGenerator random(seed);
-    constexpr float GRAIN = GRAIN_HALF_EXTENT * 2.0f;
-    const glm::vec2 half = SHIPPED_PAPER_SIZE * 0.5f - 0.4f;
+    constexpr float GRAIN = game::GRAIN_HALF_EXTENT * 2.0f;
+    const glm::vec2 half = game::SHIPPED_PAPER_SIZE * 0.5f - 0.4f;
 
     // Strokes: wavy bands across the paper, one or two grains deep, as a finished picture has.
     struct Stroke {
@@ -131,7 +133,8 @@ std::vector<glm::mat4> MakeGrainPiles(int count, uint64_t seed) {
         const float x = stroke.X + stroke.Amplitude * std::sin(stroke.Frequency * z + stroke.Phase)
                         + random.Range(-1.0f, 1.0f) * stroke.Width;
         const float layer = random.NextFloat() < 0.3f ? 1.0f : 0.0f;
-        matrices.push_back(LyingGrain({x, GRAIN_HALF_EXTENT + layer * GRAIN * 0.9f, z}, random));
+        matrices.push_back(
+            LyingGrain({x, game::GRAIN_HALF_EXTENT + layer * GRAIN * 0.9f, z}, random));
     }
     while (static_cast<int>(matrices.size()) < count) {
         // Uniform in the cone's volume: a point in the cylinder, kept when under the surface.
@@ -144,7 +147,7 @@ std::vector<glm::mat4> MakeGrainPiles(int count, uint64_t seed) {
         }
         const glm::vec2 at =
             pile.Centre + glm::vec2(std::cos(angle), std::sin(angle)) * along * pile.Radius;
-        matrices.push_back(TumbledGrain({at.x, GRAIN_HALF_EXTENT + y, at.y}, random));
+        matrices.push_back(TumbledGrain({at.x, game::GRAIN_HALF_EXTENT + y, at.y}, random));
     }
     return matrices;
 }

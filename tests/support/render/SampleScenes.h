@@ -17,8 +17,8 @@
 namespace testing_support {
 
 /// What BuildBoardScene made, for callers that recolour, count or add to it. The paper is the
-/// shipped stages' (SHIPPED_PAPER_SIZE) lying on the board with its top at y = 0, and grains are
-/// the game's (GRAIN_HALF_EXTENT).
+/// shipped stages' (game::SHIPPED_PAPER_SIZE) lying on the board with its top at y = 0, and grains
+/// are the game's (game::GRAIN_HALF_EXTENT).
 struct BoardScene {
     engine::SceneObject* Camera = nullptr;
     engine::SceneObject* Board = nullptr;

@@ -3,6 +3,7 @@
 #include "engine/core/Screen.h"
 #include "engine/core/Time.h"
 #include "engine/input/Input.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/Scene.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
@@ -88,15 +89,10 @@ class UiSceneTest : public testing::Test {
 protected:
     static constexpr glm::ivec2 SCREEN{1080, 1920};
 
-    ~UiSceneTest() override { engine::SceneRegistry::Get().CloseAll(); }
-
     // Runs before any member is made, so the fixture's own objects land in a clean world.
     static engine::Scene& OpenAlone() {
-        engine::SceneRegistry::Get().CloseAll();
-        engine::Input::Reset();
-        engine::Time::Reset();
+        engine::ProcessStateGuard::Reset();
         engine::Screen::SetSize(SCREEN);
-        engine::Screen::SetSafeAreaInsets({});
         return engine::SceneRegistry::Get().OpenEmpty("ui-test");
     }
 
@@ -130,6 +126,7 @@ protected:
 
     std::vector<std::string> _journal;
     engine::EventSystem _events;
+    engine::ProcessStateGuard _processState;
 };
 
 /// A canvas with a row of three 100 x 100 unit buttons A, B and C centred 150 units apart at the

@@ -1,5 +1,6 @@
 #include "velmora/core/ComponentExtension.h"
 
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/scene/Scene.h"
@@ -43,14 +44,13 @@ private:
 // Each test sees only its own scene: lookups walk every open scene.
 class SceneTest : public testing::Test {
 protected:
-    void TearDown() override { engine::SceneRegistry::Get().CloseAll(); }
-
     static engine::Scene& OpenAlone() {
-        engine::SceneRegistry::Get().CloseAll();
+        engine::ProcessStateGuard::Reset();
         return engine::SceneRegistry::Get().OpenEmpty("test");
     }
 
     engine::Scene& _scene = OpenAlone();
+    engine::ProcessStateGuard _processState;
 };
 
 using ComponentExtensionGetComponentInstance = SceneTest;

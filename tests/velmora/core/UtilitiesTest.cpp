@@ -2,6 +2,7 @@
 #include "engine/core/Paths.h"
 #include "engine/core/Preferences.h"
 #include "engine/core/Time.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "velmora/core/ParticleDestroy.h"
 #include "velmora/core/PreferencesSaver.h"
@@ -23,13 +24,13 @@ TEST(SceneManagerUtil, OnlyAnOpenSceneCountsAsLoaded) {
 }
 
 TEST(StreamingAssetUtil, JoinsWithOneSeparatorAndRootedPathsReplace) {
+    const engine::ProcessStateGuard restore;
     engine::Paths::SetShippedDataFolder("/data/app");
     EXPECT_EQ(velmora::StreamingAssetUtil::GetPath("stages/heart.png").string(),
               "/data/app/stages/heart.png");
     EXPECT_EQ(velmora::StreamingAssetUtil::GetPath("/etc/other").string(), "/etc/other");
     engine::Paths::SetShippedDataFolder("/data/app/");
     EXPECT_EQ(velmora::StreamingAssetUtil::GetPath("a/b").string(), "/data/app/a/b");
-    engine::Paths::SetShippedDataFolder({});
 }
 
 TEST(PreferencesSaver, SavesOnPauseOnlyAndOutlivesItsScene) {
@@ -84,6 +85,7 @@ int FramesUntilGone(const engine::Ref<engine::SceneObject>& object, int limit) {
 }
 
 TEST(ParticleDestroy, RemovesTheObjectOnlyOnceTheEffectHasStopped) {
+    const engine::ProcessStateGuard restore;
     engine::Scene& scene = engine::SceneRegistry::Get().OpenEmpty("effects");
     engine::SceneObject& burst = scene.CreateObject("burst");
     engine::ParticleEffect& effect = burst.AddComponent<engine::ParticleEffect>();
@@ -105,8 +107,6 @@ TEST(ParticleDestroy, RemovesTheObjectOnlyOnceTheEffectHasStopped) {
     engine::SceneObject& plain = scene.CreateObject("plain");
     plain.AddComponent<velmora::ParticleDestroy>();
     EXPECT_EQ(FramesUntilGone(engine::Ref<engine::SceneObject>(plain), 3), -1);
-    engine::SceneRegistry::Get().CloseAll();
-    engine::Time::Reset();
 }
 
 } // namespace

@@ -4,6 +4,7 @@
 #include "engine/android/JavaObject.h"
 #include "engine/core/Paths.h"
 #include "engine/core/Screen.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneRegistry.h"
 #include "velmora/ui/ScreenUtil.h"
 
@@ -88,9 +89,8 @@ protected:
     }
 
     void TearDown() override {
-        engine::SceneRegistry::Get().CloseAll();
+        engine::ProcessStateGuard::Reset(); // before the stand-ins count the Java handles left
         engine::Paths::SetTemporaryCacheFolder({});
-        engine::Screen::SetSize({540, 960});
         velmora::ScreenUtil::ResetCachedSize();
         AndroidStandInsTest::TearDown();
     }

@@ -3,6 +3,7 @@
 #include "engine/core/Screen.h"
 #include "engine/render/RenderTarget.h"
 #include "engine/render/Texture.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "velmora/ui/RenderTargetUtil.h"
 
 #include <gtest/gtest.h>
@@ -98,6 +99,7 @@ TEST_F(RenderTargetHelpers, ClearWithoutAColourMakesTransparentBlack) {
 
 // No GL needed: the target's GL objects are made at its first use.
 TEST(RenderTargetUtil, ScreenSizedTargetKeepsTheSizeReadFirst) {
+    const engine::ProcessStateGuard restore;
     engine::Screen::SetSize({1080, 1920});
     velmora::ScreenUtil::ResetCachedSize();
     (void)velmora::ScreenUtil::Size();
@@ -108,7 +110,6 @@ TEST(RenderTargetUtil, ScreenSizedTargetKeepsTheSizeReadFirst) {
 
     EXPECT_EQ(target->GetSize(), glm::ivec2(1080, 1920));
     EXPECT_EQ(target->GetDesc().DepthBits, 0);
-    engine::Screen::SetSize({540, 960});
     velmora::ScreenUtil::ResetCachedSize();
 }
 

@@ -5,6 +5,7 @@
 #include "engine/render/GlContext.h"
 #include "engine/render/MeshDrawer.h"
 #include "engine/render/ui/CanvasCameraAdapter.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/SceneTransform.h"
@@ -60,14 +61,6 @@ protected:
             std::make_shared<engine::Material>(BACKDROP, engine::Shading::Unlit));
     }
 
-    void TearDown() override {
-        engine::SceneRegistry::Get().CloseAll();
-        Drawing.reset();
-        Renderer.reset();
-        Context.reset();
-        engine::Screen::SetSize({540, 960});
-    }
-
     // A canvas whose units are screen pixels times the scale.
     engine::Canvas&
     MakeCanvas(engine::CanvasRenderMode mode = engine::CanvasRenderMode::ScreenOverlay,
@@ -107,6 +100,9 @@ protected:
     engine::Scene* Scene = nullptr;
     engine::SceneObject* CameraObject = nullptr;
     engine::Image Shot;
+
+private:
+    engine::ProcessStateGuard _processState;
 };
 
 struct ModeCase {

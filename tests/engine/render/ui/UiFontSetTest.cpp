@@ -4,6 +4,7 @@
 #include "engine/render/Camera.h"
 #include "engine/render/ui/CanvasCameraAdapter.h"
 #include "engine/render/ui/CanvasDrawing.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/SceneTransform.h"
@@ -43,9 +44,8 @@ public:
 class UiFontSetTest : public testing::Test {
 protected:
     UiFontSetTest() {
-        engine::SceneRegistry::Get().CloseAll();
+        engine::ProcessStateGuard::Reset();
         engine::Screen::SetSize({1080, 1920});
-        engine::Screen::SetSafeAreaInsets({});
         _scene = &engine::SceneRegistry::Get().OpenEmpty("font-set-test");
         auto face = engine::FontFace::Load(engine::CanvasDrawing::FindDefaultFontFile());
         EXPECT_TRUE(face) << face.Error().Message;
@@ -56,8 +56,7 @@ protected:
 
     ~UiFontSetTest() override {
         _fonts.reset();
-        engine::SceneRegistry::Get().CloseAll();
-        engine::Screen::SetSize({540, 960});
+        engine::ProcessStateGuard::Reset();
     }
 
     // A canvas laid out for 540 x 960: two pixels per unit on this screen.

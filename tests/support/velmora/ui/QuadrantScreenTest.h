@@ -5,6 +5,7 @@
 #include "engine/render/GlContext.h"
 #include "engine/render/Renderer.h"
 #include "engine/render/Sprite.h"
+#include "engine/runtime/ProcessStateGuard.h"
 #include "engine/scene/SceneObject.h"
 #include "engine/scene/SceneRegistry.h"
 #include "engine/scene/SceneTransform.h"
@@ -46,10 +47,9 @@ protected:
 
     void TearDown() override {
         engine::RenderTarget::SetActive(nullptr);
-        engine::SceneRegistry::Get().CloseAll();
+        engine::ProcessStateGuard::Reset(); // while the renderer and its context are still there
         Renderer.reset();
         Context.reset();
-        engine::Screen::SetSize({540, 960});
         velmora::ScreenUtil::ResetCachedSize();
     }
 

@@ -20,7 +20,7 @@ class Renderer;
 
 namespace app {
 
-/// Runs frames in the fixed order of the architecture, timing each phase: input, begin-of-frame
+/// Runs frames in the fixed order of docs/ARCHITECTURE.md, timing each phase: input, begin-of-frame
 /// commands, UI events, scene updates, simulation, scene physics, render, end of frame. The same
 /// loop serves windowed play, headless runs, tests and benchmarks. Main thread only.
 class GameLoop {

@@ -1,12 +1,9 @@
 #pragma once
 
-#include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "velmora/ui/SafeAreaRules.h"
 
 #include <cstdint>
-#include <utility>
-#include <vector>
 
 namespace engine {
 class LayoutGroup;
@@ -14,43 +11,26 @@ class LayoutGroup;
 
 namespace velmora {
 
+/// The padding side of a layout group a SafeAreaAddPadding rule changes.
+enum class SafeAreaPaddingSide : int32_t {
+    Left = 0,
+    Right = 1,
+    Bottom = 2,
+    Top = 3,
+};
+
 /// Keeps a layout group's content clear of the screen's unsafe margins: each rule adds or
 /// subtracts one safe-area inset, in canvas units rounded to whole units (halves to even), to one
 /// side of the padding of the layout group on the same object. It follows changes like
 /// SafeAreaAdd, taking back each rule's last amount first. It asks for no relayout: the layout
 /// runs at the next canvas update. Must sit below a canvas, beside a layout group.
-class SafeAreaAddPadding final : public engine::Component {
+class SafeAreaAddPadding final : public SafeAreaComponent<SafeAreaPaddingSide, int32_t> {
 public:
-    /// The padding side a rule changes.
-    enum class Position : int32_t {
-        Left = 0,
-        Right = 1,
-        Bottom = 2,
-        Top = 3,
-    };
+    using SafeAreaComponent::SafeAreaComponent;
 
-    using Operate = SafeAreaOperate;
-    using Area = SafeAreaSide;
-    using Element = SafeAreaRule<Position, int32_t>;
-
-    SafeAreaAddPadding() = default;
-
-    /// With its rules, so that the application at creation already uses them.
-    explicit SafeAreaAddPadding(std::vector<Element> elements)
-        : Elements(std::move(elements)) {}
-
-    std::vector<Element> Elements; // applied in order
-
-    /// Applies the rules if the screen, the safe area or the canvas size changed since last time.
-    void ApplySafeArea();
-
-protected:
-    void OnCreate() override { ApplySafeArea(); }
-
-    void OnUpdate() override { ApplySafeArea(); }
+    void ApplySafeArea() override;
 
 private:
-    SafeAreaWatch _watch;
     engine::Ref<engine::LayoutGroup> _layoutGroup;
     bool _reportedMissingParts = false;
 };

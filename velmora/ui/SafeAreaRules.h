@@ -1,5 +1,6 @@
 #pragma once
 
+#include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 #include "engine/ui/FloatRect.h"
 
@@ -8,11 +9,11 @@
 #include <cstdint>
 #include <optional>
 #include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace engine {
 class Canvas;
-class Component;
 class UiRect;
 } // namespace engine
 
@@ -89,6 +90,36 @@ private:
     engine::FloatRect _safeArea;
     glm::ivec2 _screen{0, 0};
     glm::vec2 _canvasSize{0.0f};
+};
+
+/// A component that applies safe-area rules to quantities of one kind: its rules, applied when it
+/// is created and again in every frame (ApplySafeArea itself skips frames in which nothing
+/// changed).
+template <class Quantity, class Value>
+class SafeAreaComponent : public engine::Component {
+public:
+    using Position = Quantity;
+    using Operate = SafeAreaOperate;
+    using Area = SafeAreaSide;
+    using Element = SafeAreaRule<Quantity, Value>;
+
+    SafeAreaComponent() = default;
+
+    /// With its rules, so that the application at creation already uses them.
+    explicit SafeAreaComponent(std::vector<Element> elements)
+        : Elements(std::move(elements)) {}
+
+    std::vector<Element> Elements; // applied in order
+
+    /// Applies the rules if the screen, the safe area or the canvas size changed since last time.
+    virtual void ApplySafeArea() = 0;
+
+protected:
+    void OnCreate() override { ApplySafeArea(); }
+
+    void OnUpdate() override { ApplySafeArea(); }
+
+    SafeAreaWatch _watch;
 };
 
 } // namespace velmora

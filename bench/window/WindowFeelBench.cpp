@@ -36,11 +36,15 @@
 #include <thread>
 #include <vector>
 
+#include "tests/support/FrameIntervals.h"
 #include "tests/support/VirtualDisplay.h"
 
 extern char** environ;
 
 namespace {
+
+using testing_support::FrameTimes;
+using testing_support::IntervalsOf;
 
 using Clock = std::chrono::steady_clock;
 
@@ -213,47 +217,6 @@ std::string PourScript(int pourTo, bool end) {
         script += fmt::format("{} click End\n", EndAt());
     }
     return script;
-}
-
-struct FrameTimes {
-    int Frames = 0;
-    double P50 = 0.0;
-    double P95 = 0.0;
-    double P99 = 0.0;
-    double Max = 0.0;
-};
-
-FrameTimes IntervalsOf(const std::string& csv, int fromFrame, int toFrame) {
-    std::istringstream lines(csv);
-    std::string line;
-    std::getline(lines, line);
-    const auto column = static_cast<size_t>(std::count(
-        line.begin(), line.begin() + static_cast<std::ptrdiff_t>(line.find("interval_ms")), ','));
-    std::vector<double> intervals;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',');) {
-            fields.push_back(cell);
-        }
-        const int frame = std::stoi(fields[0]);
-        if (frame >= fromFrame && frame < toFrame && column < fields.size()) {
-            intervals.push_back(std::stod(fields[column]));
-        }
-    }
-    FrameTimes times;
-    times.Frames = static_cast<int>(intervals.size());
-    if (intervals.empty()) {
-        return times;
-    }
-    std::sort(intervals.begin(), intervals.end());
-    const auto rank = [&intervals](double share) {
-        const auto index =
-            static_cast<size_t>(std::ceil(share * static_cast<double>(intervals.size())));
-        return intervals[std::clamp<size_t>(index, 1, intervals.size()) - 1];
-    };
-    times = {times.Frames, rank(0.50), rank(0.95), rank(0.99), intervals.back()};
-    return times;
 }
 
 struct Findings {

@@ -58,6 +58,7 @@
 #include "tests/LeakCheckPause.h"
 #include "tests/TestFolder.h"
 #include "tests/app/WindowCloseRequest.h"
+#include "tests/support/FrameIntervals.h"
 #include "tests/support/VirtualDisplay.h"
 
 using namespace game;
@@ -66,6 +67,8 @@ extern char** environ;
 
 namespace {
 
+using testing_support::FrameTimes;
+using testing_support::IntervalsOf;
 using testing_support::TestFolder;
 using testing_support::VirtualDisplay;
 using Clock = std::chrono::steady_clock;
@@ -719,52 +722,6 @@ TEST_P(TapAfterNext, PicksTheColourAndStaysOnTheStage) {
 // Next's fade lasts 0.35 s: 21 frames at 1/60 s.
 INSTANTIATE_TEST_SUITE_P(FramesAfterNext, TapAfterNext, testing::Values(1, 6, 12, 18),
                          [](const auto& tested) { return fmt::format("{}Frames", tested.param); });
-
-// Frame times of a stretch of frames from the --timings file: from each frame's start to the
-// next one's (a sleep left out), as a player sees them.
-struct FrameTimes {
-    int Frames = 0;
-    double P50 = 0.0;
-    double P95 = 0.0;
-    double P99 = 0.0;
-    double Max = 0.0;
-};
-
-FrameTimes IntervalsOf(const std::string& csv, int fromFrame, int toFrame) {
-    std::istringstream lines(csv);
-    std::string line;
-    std::getline(lines, line);
-    const size_t column = static_cast<size_t>(std::count(
-        line.begin(), line.begin() + static_cast<std::ptrdiff_t>(line.find("interval_ms")), ','));
-    std::vector<double> intervals;
-    while (std::getline(lines, line)) {
-        std::vector<std::string> fields;
-        std::istringstream cells(line);
-        for (std::string cell; std::getline(cells, cell, ',');) {
-            fields.push_back(cell);
-        }
-        const int frame = std::stoi(fields[0]);
-        if (frame >= fromFrame && frame < toFrame && column < fields.size()) {
-            intervals.push_back(std::stod(fields[column]));
-        }
-    }
-    FrameTimes times;
-    times.Frames = static_cast<int>(intervals.size());
-    if (intervals.empty()) {
-        return times;
-    }
-    std::sort(intervals.begin(), intervals.end());
-    const auto rank = [&intervals](double share) {
-        const auto index =
-            static_cast<size_t>(std::ceil(share * static_cast<double>(intervals.size())));
-        return intervals[std::clamp<size_t>(index, 1, intervals.size()) - 1];
-    };
-    times.P50 = rank(0.50);
-    times.P95 = rank(0.95);
-    times.P99 = rank(0.99);
-    times.Max = intervals.back();
-    return times;
-}
 
 void Report(const std::string& what, const FrameTimes& times) {
     const std::string line =

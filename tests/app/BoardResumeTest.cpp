@@ -4,11 +4,9 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -24,6 +22,7 @@
 
 #include "tests/ScopedEnvironment.h"
 #include "tests/TestFolder.h"
+#include "tests/support/GameProcess.h"
 
 namespace {
 
@@ -209,26 +208,8 @@ TEST_F(BoardResume, TheStageReachedSurvivesABoardThatCannotBeRead) {
 // Starts the built game as its own process, its output into log; its pid, or -1.
 pid_t StartGame(std::vector<std::string> arguments, std::vector<std::string> environment,
                 const std::filesystem::path& log) {
-    arguments.insert(arguments.begin(), SANDPAPER_GAME);
-    const auto pointers = [](std::vector<std::string>& strings) {
-        std::vector<char*> all;
-        for (std::string& text : strings) {
-            all.push_back(text.data());
-        }
-        all.push_back(nullptr);
-        return all;
-    };
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> argv = pointers(arguments);
-    std::vector<char*> envp = pointers(environment);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
-    return spawned == 0 ? pid : -1;
+    return testing_support::StartProcess(SANDPAPER_GAME, std::move(arguments),
+                                         std::move(environment), log);
 }
 
 // The strokes are poured and settled well within the first ten seconds of play, so the autosave

@@ -7,10 +7,8 @@
 #include "engine/render/Image.h"
 #include "engine/render/ui/CanvasDrawing.h"
 
-#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
-#include <spawn.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -26,6 +24,7 @@
 
 #include "tests/FileSizeLimit.h"
 #include "tests/TestFolder.h"
+#include "tests/support/GameProcess.h"
 
 namespace {
 
@@ -450,27 +449,10 @@ TEST(Program, InputScriptMustBeABoundedPlainFile) {
 // the exit code, or -1 when it could not run.
 int RunGameProcess(std::vector<std::string> arguments, std::vector<std::string> environment,
                    const std::filesystem::path& log) {
-    arguments.insert(arguments.begin(), SANDPAPER_GAME);
-    const auto pointers = [](std::vector<std::string>& strings) {
-        std::vector<char*> all;
-        for (std::string& text : strings) {
-            all.push_back(text.data());
-        }
-        all.push_back(nullptr);
-        return all;
-    };
-    posix_spawn_file_actions_t files;
-    posix_spawn_file_actions_init(&files);
-    posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(),
-                                     O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-    std::vector<char*> argv = pointers(arguments);
-    std::vector<char*> envp = pointers(environment);
-    pid_t pid = -1;
-    const int spawned = posix_spawn(&pid, argv[0], &files, nullptr, argv.data(), envp.data());
-    posix_spawn_file_actions_destroy(&files);
+    const pid_t pid = testing_support::StartProcess(SANDPAPER_GAME, std::move(arguments),
+                                                    std::move(environment), log);
     int status = 0;
-    if (spawned != 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
+    if (pid < 0 || waitpid(pid, &status, 0) != pid || !WIFEXITED(status)) {
         return -1;
     }
     return WEXITSTATUS(status);

@@ -70,36 +70,53 @@ public:
         }
     }
 
-    /// Writes to out the indices of the points closer to p than reach (at most the reach built
-    /// for), in the order ForEachNear visits them, and returns how many: at most capacity, the
-    /// first ones. out must hold capacity + 1. Without a branch per point: most points looked at
-    /// are out of reach, and a mispredicted branch costs more than the test.
-    int CollectNear(glm::vec3 p, float reach, int32_t* out, int capacity) const {
+    /// Writes to out where the points closer to p than reach (at most the reach built for) lie in
+    /// the grid (see Entry and Point), in the order ForEachNear visits them, and returns how many:
+    /// at most capacity, the first ones. out must hold capacity + 1. Without a branch per point:
+    /// most points looked at are out of reach, and a mispredicted branch costs more than the test.
+    int CollectNear(glm::vec3 p, float reach, uint32_t* out, int capacity) const {
         if (_entries.empty() || glm::any(glm::lessThan(p, _low))
             || glm::any(glm::greaterThan(p, _high))) {
             return 0;
         }
         const float reach2 = reach * reach;
         const glm::ivec3 low = CellOf(p - glm::vec3(_halfCell));
+        uint32_t buckets[8];
+        bool shared = false;
+        for (int c = 0; c < 8; ++c) {
+            buckets[c] = BucketOf(low + glm::ivec3(c & 1, (c >> 1) & 1, c >> 2));
+            for (int before = 0; before < c; ++before) {
+                shared = shared || buckets[before] == buckets[c];
+            }
+        }
         int count = 0;
-        for (int dz = 0; dz < 2; ++dz) {
-            for (int dy = 0; dy < 2; ++dy) {
-                for (int dx = 0; dx < 2; ++dx) {
-                    const glm::ivec3 cell = low + glm::ivec3(dx, dy, dz);
-                    const uint32_t bucket = BucketOf(cell);
-                    const uint32_t end = _start[bucket + 1];
-                    const uint64_t key = KeyOf(cell);
-                    for (uint32_t e = _start[bucket]; e < end; ++e) {
-                        const glm::vec3 d = p - _points[e];
-                        const bool in = _keys[e] == key && glm::dot(d, d) < reach2;
-                        out[count] = _entries[e];
-                        count += in && count < capacity ? 1 : 0;
-                    }
+        for (int c = 0; c < 8; ++c) {
+            const uint32_t end = _start[buckets[c] + 1];
+            if (!shared) {
+                // Points of other cells in these buckets lie far out of reach (the eight cells
+                // hold all in reach): the distance alone tells them apart.
+                for (uint32_t e = _start[buckets[c]]; e < end; ++e) {
+                    const glm::vec3 d = p - _points[e];
+                    out[count] = e;
+                    count += glm::dot(d, d) < reach2 && count < capacity ? 1 : 0;
                 }
+                continue;
+            }
+            const uint64_t key = KeyOf(low + glm::ivec3(c & 1, (c >> 1) & 1, c >> 2));
+            for (uint32_t e = _start[buckets[c]]; e < end; ++e) {
+                const glm::vec3 d = p - _points[e];
+                const bool in = _keys[e] == key && glm::dot(d, d) < reach2;
+                out[count] = e;
+                count += in && count < capacity ? 1 : 0;
             }
         }
         return count;
     }
+
+    /// The index and the point at a place CollectNear gave.
+    int32_t Entry(uint32_t at) const { return _entries[at]; }
+
+    glm::vec3 Point(uint32_t at) const { return _points[at]; }
 
 private:
     static constexpr uint32_t PRIME_X = 73856093u;

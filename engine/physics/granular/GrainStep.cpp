@@ -420,11 +420,11 @@ void GrainSolver::State::FindContacts(float h) {
                 add({b, 0, ContactKind::Grain, 0});
             }
         };
-        int32_t near[MAX_NEAR + 1];
+        uint32_t near[MAX_NEAR + 1];
         const int found = AwakeGrid.CollectNear(x, outer, near, MAX_NEAR);
         if (found < MAX_NEAR) {
             for (int n = 0; n < found; ++n) {
-                addGrain(near[n], a.Position[static_cast<size_t>(near[n])]);
+                addGrain(AwakeGrid.Entry(near[n]), AwakeGrid.Point(near[n]));
             }
         } else {
             AwakeGrid.ForEachNear(x, addGrain); // a crowd of small grains: all of them
@@ -464,7 +464,7 @@ void GrainSolver::State::FindContacts(float h) {
                 || glm::any(glm::greaterThan(local, group.High + outer))) {
                 continue;
             }
-            group.Grid.ForEachNear(local, [&](int32_t k, glm::vec3 p) {
+            const auto addStuck = [&](int32_t k, glm::vec3 p) {
                 const float reach = (r + group.Radius[static_cast<size_t>(k)]) * margin;
                 if (glm::dot(local - p, local - p) < reach * reach) {
                     if (count - grains < FIXED_KEPT) {
@@ -473,7 +473,15 @@ void GrainSolver::State::FindContacts(float h) {
                     }
                     add({k, static_cast<int16_t>(g), ContactKind::Stuck, 0});
                 }
-            });
+            };
+            const int stuck = group.Grid.CollectNear(local, outer, near, MAX_NEAR);
+            if (stuck < MAX_NEAR) {
+                for (int n = 0; n < stuck; ++n) {
+                    addStuck(group.Grid.Entry(near[n]), group.Grid.Point(near[n]));
+                }
+            } else {
+                group.Grid.ForEachNear(local, addStuck);
+            }
         }
         for (const int32_t c : LiveColliders) {
             const glm::vec3 low = ColliderLow[static_cast<size_t>(c)];

@@ -74,10 +74,15 @@ TEST(GrainGrid, CollectsThePointsInReachInVisitOrderUpToItsCapacity) {
                         expected.push_back(i);
                     }
                 });
-                std::vector<int32_t> out(static_cast<size_t>(capacity) + 1, -1);
+                std::vector<uint32_t> out(static_cast<size_t>(capacity) + 1);
                 const int found = grid.CollectNear(at, reach, out.data(), capacity);
-                out.resize(static_cast<size_t>(found));
-                EXPECT_EQ(out, expected) << "reach " << reach << ", capacity " << capacity;
+                std::vector<int32_t> collected;
+                for (int n = 0; n < found; ++n) {
+                    const uint32_t where = out[static_cast<size_t>(n)];
+                    EXPECT_EQ(grid.Point(where), points[static_cast<size_t>(grid.Entry(where))]);
+                    collected.push_back(grid.Entry(where));
+                }
+                EXPECT_EQ(collected, expected) << "reach " << reach << ", capacity " << capacity;
             }
         }
     }

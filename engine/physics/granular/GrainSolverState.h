@@ -219,6 +219,7 @@ struct GrainSolver::State {
     std::vector<uint32_t> SortCodes;
     std::vector<int32_t> SortOrder;
     std::vector<int32_t> SortScratch;
+    AwakeGrains SortedGrains; // the awake lists' other buffers, for SortAwakeByPlace
     // Sleepers up to AsleepGridCount are in AsleepGrid; those that fell asleep since, in
     // RecentGrid: a pour adds a few a step to a large picture, which is not sorted again for them.
     GrainGrid AsleepGrid;

@@ -243,7 +243,9 @@ struct GrainSolver::State {
     std::vector<uint8_t> SleepMarks;  // by awake index: 1 quiet and supported, 2 falls asleep
     std::vector<int32_t> SleepGroups; // by awake index: union-find parents of quiet grains
     std::vector<uint32_t> EventStart; // by awake index: its first event in Collisions
-    float LastSubstep = 0.0f;         // seconds
+    std::vector<std::vector<CollisionEvent>>
+        EventRuns;                             // scratch of CollectEvents, by run of grains
+    float LastSubstep = 0.0f;                  // seconds
     std::vector<PassBody> Bodies, BodyScratch; // the two buffers of the Jacobi passes
     std::vector<PassTurn> Turns, TurnScratch;
     std::vector<PassStart> Starts;

@@ -234,7 +234,8 @@ struct LaneSums {
     F4 depth = reach - distance;
     const F4 start2 = Dot(d0, d0);
     const I4 apart = reach2 < start2;
-    const F4 before = Keep(~apart, reach - Sqrt(start2));
+    // As deep as they were at the start, never less than 0 (see Push::Shift).
+    const F4 before = Max(Keep(~apart, reach - Sqrt(start2)), Splat(0.0f));
     if (Any(touching & apart)) {
         // They met in this substep: the normal where they first touched (see Separate).
         const V4 way = d - d0;

@@ -6,7 +6,9 @@
 
 #include <glm/geometric.hpp>
 
+#include <algorithm>
 #include <cmath>
+#include <cstddef>
 
 namespace engine::granular {
 
@@ -133,14 +135,26 @@ void GrainSolver::State::CollectEvents() {
     Triggers.assign(KeptTriggers.begin(), KeptTriggers.end());
     const size_t count = Awake.Size();
     EventStart.assign(count + 1, 0);
-    JobSystem::ParallelFor(static_cast<int>(count), GRAINS_PER_JOB, [this](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
-            uint32_t events = 0;
-            ForEachEventOf(
-                *this, static_cast<size_t>(i),
-                [&events](const CollisionEvent&, EventOther) { ++events; },
-                [](const TriggerEvent&, EventOther) {});
-            EventStart[static_cast<size_t>(i) + 1] = events;
+    // Each fixed run of grains gathers its events apart, then the runs go in in order: the same
+    // events in the same order on any number of threads, each worked out once.
+    const size_t runs = (count + GRAINS_PER_JOB - 1) / GRAINS_PER_JOB;
+    if (EventRuns.size() < runs) {
+        EventRuns.resize(runs);
+    }
+    JobSystem::ParallelFor(static_cast<int>(runs), 1, [this, count](int begin, int end) {
+        for (int run = begin; run < end; ++run) {
+            std::vector<CollisionEvent>& events = EventRuns[static_cast<size_t>(run)];
+            events.clear();
+            const size_t first = static_cast<size_t>(run) * GRAINS_PER_JOB;
+            const size_t last = std::min(count, first + GRAINS_PER_JOB);
+            for (size_t i = first; i < last; ++i) {
+                const size_t before = events.size();
+                ForEachEventOf(
+                    *this, i,
+                    [&events](const CollisionEvent& event, EventOther) { events.push_back(event); },
+                    [](const TriggerEvent&, EventOther) {});
+                EventStart[i + 1] = static_cast<uint32_t>(events.size() - before);
+            }
         }
     });
     const size_t base = Collisions.size(); // the kept contacts' events come first
@@ -148,16 +162,14 @@ void GrainSolver::State::CollectEvents() {
         EventStart[i + 1] += EventStart[i];
     }
     Collisions.resize(base + EventStart[count]);
-    JobSystem::ParallelFor(
-        static_cast<int>(count), GRAINS_PER_JOB, [this, base](int begin, int end) {
-            for (int i = begin; i < end; ++i) {
-                CollisionEvent* out = Collisions.data() + base + EventStart[static_cast<size_t>(i)];
-                ForEachEventOf(
-                    *this, static_cast<size_t>(i),
-                    [&out](const CollisionEvent& event, EventOther) { *out++ = event; },
-                    [](const TriggerEvent&, EventOther) {});
-            }
-        });
+    JobSystem::ParallelFor(static_cast<int>(runs), 1, [this, base](int begin, int end) {
+        for (int run = begin; run < end; ++run) {
+            const std::vector<CollisionEvent>& events = EventRuns[static_cast<size_t>(run)];
+            const size_t first = EventStart[static_cast<size_t>(run) * GRAINS_PER_JOB];
+            std::copy(events.begin(), events.end(),
+                      Collisions.begin() + static_cast<ptrdiff_t>(base + first));
+        }
+    });
     // Triggers are few: gathered in order on this thread.
     for (size_t i = 0; i < count; ++i) {
         if (LiveTriggers.empty()) {

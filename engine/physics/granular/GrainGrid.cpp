@@ -10,34 +10,6 @@
 
 namespace engine::granular {
 
-namespace {
-
-// Cells so far out that their coordinates would overflow are folded onto the last one: such a
-// point is lost to its neighbours, never to a crash.
-constexpr float MAX_CELL = 1.0e8f;
-
-int32_t CellCoordinate(float value) {
-    if (!(value > -MAX_CELL)) {
-        return static_cast<int32_t>(-MAX_CELL);
-    }
-    return static_cast<int32_t>(std::floor(std::min(value, MAX_CELL)));
-}
-
-} // namespace
-
-glm::ivec3 GrainGrid::CellOf(glm::vec3 p) const {
-    return {CellCoordinate(p.x * _inverseCell), CellCoordinate(p.y * _inverseCell),
-            CellCoordinate(p.z * _inverseCell)};
-}
-
-uint32_t GrainGrid::BucketOf(glm::ivec3 cell) const {
-    // Large primes mix the three coordinates; unsigned arithmetic wraps by definition.
-    const uint32_t hash = static_cast<uint32_t>(cell.x) * PRIME_X
-                          ^ static_cast<uint32_t>(cell.y) * PRIME_Y
-                          ^ static_cast<uint32_t>(cell.z) * PRIME_Z;
-    return hash & _mask;
-}
-
 void GrainGrid::Clear() {
     _entries.clear();
     _points.clear();

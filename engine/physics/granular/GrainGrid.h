@@ -1,5 +1,6 @@
 #pragma once
 
+#include <glm/geometric.hpp>
 #include <glm/vec3.hpp>
 #include <glm/vector_relational.hpp>
 
@@ -69,13 +70,84 @@ public:
         }
     }
 
+    /// Writes to out where the points closer to p than reach (at most the reach built for) lie in
+    /// the grid (see Entry and Point), in the order ForEachNear visits them, and returns how many:
+    /// at most capacity, the first ones. out must hold capacity + 1. Without a branch per point:
+    /// most points looked at are out of reach, and a mispredicted branch costs more than the test.
+    int CollectNear(glm::vec3 p, float reach, uint32_t* out, int capacity) const {
+        if (_entries.empty() || glm::any(glm::lessThan(p, _low))
+            || glm::any(glm::greaterThan(p, _high))) {
+            return 0;
+        }
+        const float reach2 = reach * reach;
+        const glm::ivec3 low = CellOf(p - glm::vec3(_halfCell));
+        uint32_t buckets[8];
+        bool shared = false;
+        for (int c = 0; c < 8; ++c) {
+            buckets[c] = BucketOf(low + glm::ivec3(c & 1, (c >> 1) & 1, c >> 2));
+            for (int before = 0; before < c; ++before) {
+                shared = shared || buckets[before] == buckets[c];
+            }
+        }
+        int count = 0;
+        for (int c = 0; c < 8; ++c) {
+            const uint32_t end = _start[buckets[c] + 1];
+            if (!shared) {
+                // Points of other cells in these buckets lie far out of reach (the eight cells
+                // hold all in reach): the distance alone tells them apart.
+                for (uint32_t e = _start[buckets[c]]; e < end; ++e) {
+                    const glm::vec3 d = p - _points[e];
+                    out[count] = e;
+                    count += glm::dot(d, d) < reach2 && count < capacity ? 1 : 0;
+                }
+                continue;
+            }
+            const uint64_t key = KeyOf(low + glm::ivec3(c & 1, (c >> 1) & 1, c >> 2));
+            for (uint32_t e = _start[buckets[c]]; e < end; ++e) {
+                const glm::vec3 d = p - _points[e];
+                const bool in = _keys[e] == key && glm::dot(d, d) < reach2;
+                out[count] = e;
+                count += in && count < capacity ? 1 : 0;
+            }
+        }
+        return count;
+    }
+
+    /// The index and the point at a place CollectNear gave.
+    int32_t Entry(uint32_t at) const { return _entries[at]; }
+
+    glm::vec3 Point(uint32_t at) const { return _points[at]; }
+
 private:
     static constexpr uint32_t PRIME_X = 73856093u;
     static constexpr uint32_t PRIME_Y = 19349663u;
     static constexpr uint32_t PRIME_Z = 83492791u;
 
-    glm::ivec3 CellOf(glm::vec3 p) const;
-    uint32_t BucketOf(glm::ivec3 cell) const;
+    // Cells so far out that their coordinates would overflow are folded onto the last one: such
+    // a point is lost to its neighbours, never to a crash.
+    static int32_t CellCoordinate(float value) {
+        constexpr float MAX_CELL = 1.0e8f;
+        if (!(value > -MAX_CELL)) {
+            return static_cast<int32_t>(-MAX_CELL);
+        }
+        // floor, without a call into the library: exact for every value this small
+        const float clamped = value < MAX_CELL ? value : MAX_CELL;
+        const auto truncated = static_cast<int32_t>(clamped);
+        return truncated - (clamped < static_cast<float>(truncated) ? 1 : 0);
+    }
+
+    glm::ivec3 CellOf(glm::vec3 p) const {
+        return {CellCoordinate(p.x * _inverseCell), CellCoordinate(p.y * _inverseCell),
+                CellCoordinate(p.z * _inverseCell)};
+    }
+
+    uint32_t BucketOf(glm::ivec3 cell) const {
+        // Large primes mix the three coordinates; unsigned arithmetic wraps by definition.
+        const uint32_t hash = static_cast<uint32_t>(cell.x) * PRIME_X
+                              ^ static_cast<uint32_t>(cell.y) * PRIME_Y
+                              ^ static_cast<uint32_t>(cell.z) * PRIME_Z;
+        return hash & _mask;
+    }
 
     static uint64_t KeyOf(glm::ivec3 cell) {
         constexpr uint64_t BITS = (uint64_t{1} << 21) - 1;

@@ -33,17 +33,29 @@ size_t CompactBySlot(std::vector<int32_t>& slots, Arrays&... arrays) {
     return kept;
 }
 
-// Puts values in the given order: values[i] becomes the old values[order[i]].
-template <class T>
-void Reorder(std::vector<T>& values, const std::vector<int32_t>& order) {
-    std::vector<T> sorted(values.size());
-    JobSystem::ParallelFor(static_cast<int>(order.size()), 2048, [&](int begin, int end) {
-        for (int i = begin; i < end; ++i) {
-            sorted[static_cast<size_t>(i)] =
-                values[static_cast<size_t>(order[static_cast<size_t>(i)])];
-        }
-    });
-    values.swap(sorted);
+// Calls visit(a's array, b's array) for every array of the two lists, alike.
+template <class Visit>
+void ForEachArray(AwakeGrains& a, AwakeGrains& b, const Visit& visit) {
+    visit(a.Position, b.Position);
+    visit(a.Previous, b.Previous);
+    visit(a.Velocity, b.Velocity);
+    visit(a.Predicted, b.Predicted);
+    visit(a.Shift, b.Shift);
+    visit(a.Drag, b.Drag);
+    visit(a.Touching, b.Touching);
+    visit(a.Contacted, b.Contacted);
+    visit(a.WasContacted, b.WasContacted);
+    visit(a.Spin, b.Spin);
+    visit(a.Turn, b.Turn);
+    visit(a.Rotation, b.Rotation);
+    visit(a.Radius, b.Radius);
+    visit(a.InverseMass, b.InverseMass);
+    visit(a.Friction, b.Friction);
+    visit(a.Gravity, b.Gravity);
+    visit(a.Damping, b.Damping);
+    visit(a.SpinDamping, b.SpinDamping);
+    visit(a.QuietTime, b.QuietTime);
+    visit(a.Slot, b.Slot);
 }
 
 // Spreads the ten low bits of value three apart, for a Morton code.
@@ -266,26 +278,30 @@ void GrainSolver::State::SortAwakeByPlace() {
         }
         order.swap(next);
     }
-    Reorder(a.Position, order);
-    Reorder(a.Previous, order);
-    Reorder(a.Velocity, order);
-    Reorder(a.Predicted, order);
-    Reorder(a.Shift, order);
-    Reorder(a.Drag, order);
-    Reorder(a.Touching, order);
-    Reorder(a.Contacted, order);
-    Reorder(a.WasContacted, order);
-    Reorder(a.Spin, order);
-    Reorder(a.Turn, order);
-    Reorder(a.Rotation, order);
-    Reorder(a.Radius, order);
-    Reorder(a.InverseMass, order);
-    Reorder(a.Friction, order);
-    Reorder(a.Gravity, order);
-    Reorder(a.Damping, order);
-    Reorder(a.SpinDamping, order);
-    Reorder(a.QuietTime, order);
-    Reorder(a.Slot, order);
+    // Grains that stayed in their cells keep their order: nothing to move.
+    size_t moved = 0;
+    while (moved < count && order[moved] == static_cast<int32_t>(moved)) {
+        ++moved;
+    }
+    if (moved == count) {
+        return;
+    }
+    // Every list at once, into arrays kept from step to step: one hand-out instead of one a list,
+    // and no allocation.
+    AwakeGrains& sorted = SortedGrains;
+    ForEachArray(a, sorted, [count](auto& from, auto& to) {
+        (void)from;
+        to.resize(count);
+    });
+    JobSystem::ParallelFor(static_cast<int>(count), 2048, [&](int begin, int end) {
+        ForEachArray(a, sorted, [&](auto& from, auto& to) {
+            for (int i = begin; i < end; ++i) {
+                to[static_cast<size_t>(i)] =
+                    from[static_cast<size_t>(order[static_cast<size_t>(i)])];
+            }
+        });
+    });
+    ForEachArray(a, sorted, [](auto& from, auto& to) { from.swap(to); });
     for (size_t i = 0; i < count; ++i) {
         At(a.Slot[i]).Index = static_cast<int32_t>(i);
     }

@@ -156,9 +156,39 @@ struct KeptContact {
     bool IsTrigger = false;
 };
 
+// A grain as the Jacobi passes read it, packed so that a neighbour costs few cache lines: where
+// it is with its radius and how it has turned with its friction (both written anew by each pass),
+// and where it started the substep with its inverse mass.
+struct PassBody {
+    glm::vec3 Position{0.0f};
+    float Radius = 0.0f;
+};
+
+struct PassTurn {
+    glm::vec3 Turn{0.0f};
+    float Friction = 0.0f;
+};
+
+struct PassStart {
+    glm::vec3 Previous{0.0f};
+    float InverseMass = 0.0f;
+};
+
+// What a contact with something fixed gives every pass of a substep alike, worked out once when
+// the contact is found: a stuck grain's centre at the end and the start of the substep; for a
+// collider, the grain's start in the collider's space then and how deep it was in.
+struct FixedContact {
+    glm::vec3 Now{0.0f};
+    glm::vec3 Before{0.0f};
+    float Depth = 0.0f;
+};
+
+// Per grain and substep; a sphere touches at most 12 alike.
 inline constexpr int MAX_CONTACTS = 24;
-inline constexpr size_t SORT_FROM = 1024; // fewer awake grains fit the cache in any order // per
-                                          // grain and substep; a sphere touches at most 12 alike
+// Contacts after those with awake grains whose FixedContact is kept, per grain: a few lines of
+// memory a grain, read in a row (the rare grain with more works the rest out every pass).
+inline constexpr int FIXED_KEPT = 4;
+inline constexpr size_t SORT_FROM = 1024; // fewer awake grains fit the cache in any order
 
 } // namespace engine::granular
 
@@ -189,6 +219,7 @@ struct GrainSolver::State {
     std::vector<uint32_t> SortCodes;
     std::vector<int32_t> SortOrder;
     std::vector<int32_t> SortScratch;
+    AwakeGrains SortedGrains; // the awake lists' other buffers, for SortAwakeByPlace
     // Sleepers up to AsleepGridCount are in AsleepGrid; those that fell asleep since, in
     // RecentGrid: a pour adds a few a step to a large picture, which is not sorted again for them.
     GrainGrid AsleepGrid;
@@ -203,16 +234,21 @@ struct GrainSolver::State {
     std::vector<uint8_t> WakeMarks;     // by asleep index: already requested
 
     // [Substep]
-    std::vector<Contact> Contacts; // MAX_CONTACTS per awake grain
+    std::vector<Contact> Contacts; // MAX_CONTACTS per awake grain, those with awake grains first
+    std::vector<FixedContact> FixedContacts; // FIXED_KEPT per awake grain
     std::vector<uint8_t> ContactCount;
+    std::vector<uint8_t> GrainContactCount; // by awake index: its contacts with awake grains
     std::vector<uint8_t> HasWakes;    // by awake index: a contact of this substep wakes a sleeper
     std::vector<int32_t> WakeAhead;   // by awake index: a sleeper it will hit next substep, or -1
     std::vector<uint8_t> SleepMarks;  // by awake index: 1 quiet and supported, 2 falls asleep
     std::vector<int32_t> SleepGroups; // by awake index: union-find parents of quiet grains
     std::vector<uint32_t> EventStart; // by awake index: its first event in Collisions
-    float LastSubstep = 0.0f;         // seconds
-    std::vector<glm::vec3> Scratch;   // the other buffers of the Jacobi passes
-    std::vector<glm::vec3> TurnScratch;
+    std::vector<std::vector<CollisionEvent>>
+        EventRuns;                             // scratch of CollectEvents, by run of grains
+    float LastSubstep = 0.0f;                  // seconds
+    std::vector<PassBody> Bodies, BodyScratch; // the two buffers of the Jacobi passes
+    std::vector<PassTurn> Turns, TurnScratch;
+    std::vector<PassStart> Starts;
     std::vector<glm::vec3> ColliderTurn; // rotation vectors over the substep, by collider
     std::vector<glm::vec3> GroupTurn;    // by group
     std::vector<FramePose> ColliderFrom, ColliderTo;  // by collider id, this substep
@@ -271,15 +307,17 @@ struct GrainSolver::State {
     void FindContacts(float h);
 
     struct PassInput {
-        const glm::vec3* Position;
-        const glm::vec3* Turn;
+        const PassBody* Body;
+        const PassTurn* Turn;
     };
 
     struct PassOutput {
-        glm::vec3* Position;
-        glm::vec3* Turn;
+        PassBody* Body;
+        PassTurn* Turn;
     };
 
+    /// A grain of radius r starting the substep at x0, against a collider, as FixedContact.
+    FixedContact StartAgainst(size_t collider, glm::vec3 x0, float r) const;
     void SolvePass(PassInput in, PassOutput out);
     void UpdateVelocities(float h);
     void TurnGrains(float dt);

@@ -1,6 +1,7 @@
 // The step of the grain solver: substeps of prediction, contacts and Jacobi passes, then spin.
 
 #include "engine/jobs/JobSystem.h"
+#include "engine/physics/granular/GrainLanes.h"
 #include "engine/physics/granular/GrainSolver.h"
 #include "engine/physics/granular/GrainSolverState.h"
 
@@ -19,6 +20,7 @@ constexpr float TINY = 1.0e-12f;
 constexpr int GRAINS_PER_JOB = 256;
 constexpr size_t SERIAL_BELOW = 1024;
 constexpr int TURN_SUBSTEPS = 4;
+constexpr int MAX_NEAR = 48; // awake grains in reach of a grain, looked at without a branch each
 // Grains meeting this fast or faster share an impact evenly, in units per second.
 constexpr float IMPACT_SPEED = 2.0f;
 constexpr float MAX_SPIN = 400.0f; // radians per second: a grain rolling at 10 units a second
@@ -161,6 +163,146 @@ constexpr float TURN_EASE = 2.5f;
     return push;
 }
 
+using lanes::Any;
+using lanes::Clamp;
+using lanes::Cross;
+using lanes::Dot;
+using lanes::F4;
+using lanes::I4;
+using lanes::Keep;
+using lanes::Max;
+using lanes::Min;
+using lanes::Select;
+using lanes::Splat;
+using lanes::Sqrt;
+using lanes::V4;
+
+// The grain a pass works on, in every lane, with what its contacts with other grains share.
+struct LaneGrain {
+    V4 X;     // now
+    V4 Start; // at the start of the substep
+    V4 Moved; // X - Start
+    V4 Turn;
+    F4 Radius;
+    F4 InverseMass;
+    F4 Friction;
+    F4 TurnShare;   // TURN_EASE * inverse mass / radius
+    F4 RollingTurn; // TURN_EASE * rolling resistance / radius
+};
+
+// The corrections of a grain's contacts with other grains, summed lane by lane.
+struct LaneSums {
+    V4 Move{};
+    V4 Turn{};
+    V4 Shift{};
+    F4 Count{};
+};
+
+// Separate and Respond for four contacts of a grain with other awake grains at once, as the
+// scalar code gives them for one: the normal push shared by weight (the lower grain heavier,
+// save in an impact), friction split between moving and turning, rolling resistance.
+[[gnu::always_inline]] inline void PushFromGrains(const LaneGrain& g, const PassBody* body,
+                                                  const PassTurn* turn, const PassStart* start,
+                                                  const int32_t* index, F4 inverseStep,
+                                                  const GrainSettings& settings, LaneSums& sums) {
+    const PassBody& b0 = body[index[0]];
+    const PassBody& b1 = body[index[1]];
+    const PassBody& b2 = body[index[2]];
+    const PassBody& b3 = body[index[3]];
+    const V4 xb{F4{b0.Position.x, b1.Position.x, b2.Position.x, b3.Position.x},
+                F4{b0.Position.y, b1.Position.y, b2.Position.y, b3.Position.y},
+                F4{b0.Position.z, b1.Position.z, b2.Position.z, b3.Position.z}};
+    const F4 rb{b0.Radius, b1.Radius, b2.Radius, b3.Radius};
+    const PassStart& s0 = start[index[0]];
+    const PassStart& s1 = start[index[1]];
+    const PassStart& s2 = start[index[2]];
+    const PassStart& s3 = start[index[3]];
+    const V4 startB{F4{s0.Previous.x, s1.Previous.x, s2.Previous.x, s3.Previous.x},
+                    F4{s0.Previous.y, s1.Previous.y, s2.Previous.y, s3.Previous.y},
+                    F4{s0.Previous.z, s1.Previous.z, s2.Previous.z, s3.Previous.z}};
+    const V4 d = g.X - xb;
+    const V4 d0 = g.Start - startB;
+    const F4 reach = g.Radius + rb;
+    const F4 reach2 = reach * reach;
+    const F4 distance2 = Dot(d, d);
+    I4 touching = (distance2 < reach2) & (distance2 > Splat(TINY));
+    if (!Any(touching)) {
+        return;
+    }
+    const F4 distance = Sqrt(Max(distance2, Splat(TINY)));
+    V4 n = d * (Splat(1.0f) / distance); // towards the grain
+    F4 depth = reach - distance;
+    const F4 start2 = Dot(d0, d0);
+    const I4 apart = reach2 < start2;
+    // As deep as they were at the start, never less than 0 (see Push::Shift).
+    const F4 before = Max(Keep(~apart, reach - Sqrt(start2)), Splat(0.0f));
+    if (Any(touching & apart)) {
+        // They met in this substep: the normal where they first touched (see Separate).
+        const V4 way = d - d0;
+        const F4 a = Dot(way, way);
+        const F4 b = Dot(d0, way);
+        const F4 c = start2 - reach2;
+        const F4 t = (-b - Sqrt(Max(b * b - a * c, Splat(0.0f)))) / a;
+        const V4 touch = d0 + way * Clamp(t, Splat(0.0f), Splat(1.0f));
+        const V4 normal = touch * (Splat(1.0f) / Sqrt(Dot(touch, touch)));
+        const F4 along = Dot(d, normal);
+        const F4 s = -along + Sqrt(Max(along * along - (distance2 - reach2), Splat(0.0f)));
+        n = Select(apart, normal, n);
+        depth = Select(apart, s, depth);
+    }
+    touching &= depth > Splat(0.0f);
+
+    const PassTurn& t0 = turn[index[0]];
+    const PassTurn& t1 = turn[index[1]];
+    const PassTurn& t2 = turn[index[2]];
+    const PassTurn& t3 = turn[index[3]];
+    const V4 turnB{F4{t0.Turn.x, t1.Turn.x, t2.Turn.x, t3.Turn.x},
+                   F4{t0.Turn.y, t1.Turn.y, t2.Turn.y, t3.Turn.y},
+                   F4{t0.Turn.z, t1.Turn.z, t2.Turn.z, t3.Turn.z}};
+    const F4 fb{t0.Friction, t1.Friction, t2.Friction, t3.Friction};
+    const F4 wb{s0.InverseMass, s1.InverseMass, s2.InverseMass, s3.InverseMass};
+    const V4 theirMove = xb - startB;
+    const F4 closing = -Dot(g.Moved - theirMove, n) * inverseStep;
+    const F4 calm =
+        Splat(1.0f) - Clamp(closing * Splat(1.0f / IMPACT_SPEED), Splat(0.0f), Splat(1.0f));
+    const F4 lean = Splat(settings.HeightWeighting) * n.Y * calm;
+    const F4 mine = g.InverseMass * (Splat(1.0f) + lean);
+    const F4 theirs = wb * (Splat(1.0f) - lean);
+    const F4 share = mine / (mine + theirs);
+    V4 move = n * (depth * share);
+    const V4 shift = n * (Min(depth, before) * share);
+
+    // Friction: the slip of the two surfaces at the contact, in the contact plane.
+    const V4 slip = (g.Moved - theirMove) - Cross(g.Turn * g.Radius + turnB * rb, n);
+    const V4 tangent = slip - n * Dot(slip, n);
+    const F4 length2 = Dot(tangent, tangent);
+    const F4 weight = Splat(1.0f + TURN_EASE) * (g.InverseMass + wb);
+    const I4 slips = touching & (length2 > Splat(TINY * TINY)) & (weight > Splat(0.0f));
+    const F4 length = Sqrt(Max(length2, Splat(TINY * TINY)));
+    const F4 held = g.Friction * fb * depth * Splat(1.0f + TURN_EASE);
+    const F4 taken =
+        Select(length <= held, length, Min(Splat(settings.KineticShare) * held, length));
+    const F4 slipShare = Keep(slips, taken / (length * weight));
+    move = move - tangent * (slipShare * g.InverseMass);
+    V4 turnPush = Cross(n, tangent) * (slipShare * g.TurnShare);
+
+    // Rolling resistance: the turn relative to the other grain, about axes in the contact plane.
+    const V4 relative = g.Turn - turnB;
+    const V4 rolling = relative - n * Dot(relative, n);
+    const F4 rolled2 = Dot(rolling, rolling);
+    const F4 masses = g.InverseMass + wb;
+    const I4 rolls = touching & (rolled2 > Splat(TINY * TINY)) & (masses > Splat(0.0f));
+    const F4 rolled = Sqrt(Max(rolled2, Splat(TINY * TINY)));
+    const F4 limit = g.RollingTurn * depth;
+    const F4 unrolled = Keep(rolls, Min(rolled, limit) / rolled * (g.InverseMass / masses));
+    turnPush = turnPush - rolling * unrolled;
+
+    sums.Move = sums.Move + Keep(touching, move);
+    sums.Turn = sums.Turn + Keep(touching, turnPush);
+    sums.Shift = sums.Shift + Keep(touching, shift);
+    sums.Count = sums.Count + Keep(touching, Splat(1.0f));
+}
+
 } // namespace
 
 void GrainSolver::Step(float dt) {
@@ -217,7 +359,10 @@ void GrainSolver::State::Substep(float h, float from, float to) {
     const glm::vec3 gravity = Settings.Gravity;
     AwakeGrains& a = Awake;
     a.Turn.resize(a.Size());
-    ForEachGrain(a.Size(), [&a, gravity, h](size_t i) {
+    Bodies.resize(a.Size());
+    Turns.resize(a.Size());
+    Starts.resize(a.Size());
+    ForEachGrain(a.Size(), [this, &a, gravity, h](size_t i) {
         a.Previous[i] = a.Position[i];
         glm::vec3 v = a.Velocity[i] + gravity * (a.Gravity[i] * h);
         v *= std::max(0.0f, 1.0f - a.Damping[i] * h);
@@ -227,16 +372,19 @@ void GrainSolver::State::Substep(float h, float from, float to) {
         a.Drag[i] = glm::vec3(0.0f);
         a.Touching[i] = 0;
         a.Turn[i] = a.Spin[i] * h;
+        Bodies[i] = {a.Position[i], a.Radius[i]};
+        Turns[i] = {a.Turn[i], a.Friction[i]};
+        Starts[i] = {a.Previous[i], a.InverseMass[i]};
     });
     AwakeGrid.Build(a.Position, CellSize());
     FindContacts(h);
     QueueWakesFromContacts();
-    Scratch.resize(a.Size());
+    BodyScratch.resize(a.Size());
     TurnScratch.resize(a.Size());
     for (int pass = 0; pass < std::max(1, Settings.Grains.Iterations); ++pass) {
-        SolvePass({a.Position.data(), a.Turn.data()}, {Scratch.data(), TurnScratch.data()});
-        a.Position.swap(Scratch);
-        a.Turn.swap(TurnScratch);
+        SolvePass({Bodies.data(), Turns.data()}, {BodyScratch.data(), TurnScratch.data()});
+        Bodies.swap(BodyScratch);
+        Turns.swap(TurnScratch);
     }
     UpdateVelocities(h);
 }
@@ -244,16 +392,20 @@ void GrainSolver::State::Substep(float h, float from, float to) {
 void GrainSolver::State::FindContacts(float h) {
     const AwakeGrains& a = Awake;
     Contacts.resize(a.Size() * MAX_CONTACTS);
+    FixedContacts.resize(a.Size() * FIXED_KEPT);
     ContactCount.resize(a.Size());
+    GrainContactCount.resize(a.Size());
     HasWakes.resize(a.Size());
     const float margin = 1.0f + Settings.Grains.SearchMargin;
     const float wakeSpeed2 = Settings.WakeSpeed * Settings.WakeSpeed;
     WakeAhead.assign(a.Size(), -1);
     ForEachGrain(a.Size(), [this, &a, margin, wakeSpeed2, h](size_t i) {
         const glm::vec3 x = a.Position[i];
+        const glm::vec3 x0 = a.Previous[i];
         const float r = a.Radius[i];
         const bool fast = glm::dot(a.Predicted[i], a.Predicted[i]) > wakeSpeed2;
         Contact* list = &Contacts[i * MAX_CONTACTS];
+        FixedContact* fixed = &FixedContacts[i * FIXED_KEPT];
         int count = 0;
         bool wakesAny = false;
         const auto add = [&](Contact contact) {
@@ -261,12 +413,25 @@ void GrainSolver::State::FindContacts(float h) {
                 list[count++] = contact;
             }
         };
-        AwakeGrid.ForEachNear(x, [&](int32_t b, glm::vec3 p) {
+        // The points in reach of the widest grain first, then each against its own reach.
+        const float outer = (r + MaxRadius) * margin;
+        const auto addGrain = [&](int32_t b, glm::vec3 p) {
             const float reach = (r + a.Radius[static_cast<size_t>(b)]) * margin;
             if (static_cast<size_t>(b) != i && glm::dot(x - p, x - p) < reach * reach) {
                 add({b, 0, ContactKind::Grain, 0});
             }
-        });
+        };
+        uint32_t near[MAX_NEAR + 1];
+        const int found = AwakeGrid.CollectNear(x, outer, near, MAX_NEAR);
+        if (found < MAX_NEAR) {
+            for (int n = 0; n < found; ++n) {
+                addGrain(AwakeGrid.Entry(near[n]), AwakeGrid.Point(near[n]));
+            }
+        } else {
+            AwakeGrid.ForEachNear(x, addGrain); // a crowd of small grains: all of them
+        }
+        const int grains = count;
+        GrainContactCount[i] = static_cast<uint8_t>(grains);
         ForEachSleeperNear(x, [&](int32_t s, glm::vec3 p) {
             if (Asleep.Slot[static_cast<size_t>(s)] < 0) {
                 return; // woke this step, or went
@@ -294,23 +459,38 @@ void GrainSolver::State::FindContacts(float h) {
         }
         for (const int32_t g : LiveGroups) {
             const StuckGroup& group = Groups[static_cast<size_t>(g)];
-            const glm::vec3 local = GroupTo[static_cast<size_t>(g)].ToLocal(x);
-            const float outer = (r + MaxRadius) * margin;
+            const FramePose& to = GroupTo[static_cast<size_t>(g)];
+            const glm::vec3 local = to.ToLocal(x);
             if (glm::any(glm::lessThan(local, group.Low - outer))
                 || glm::any(glm::greaterThan(local, group.High + outer))) {
                 continue;
             }
-            group.Grid.ForEachNear(local, [&](int32_t k, glm::vec3 p) {
+            const auto addStuck = [&](int32_t k, glm::vec3 p) {
                 const float reach = (r + group.Radius[static_cast<size_t>(k)]) * margin;
                 if (glm::dot(local - p, local - p) < reach * reach) {
+                    if (count - grains < FIXED_KEPT) {
+                        fixed[count - grains] = {to.ToWorld(p),
+                                                 GroupFrom[static_cast<size_t>(g)].ToWorld(p)};
+                    }
                     add({k, static_cast<int16_t>(g), ContactKind::Stuck, 0});
                 }
-            });
+            };
+            const int stuck = group.Grid.CollectNear(local, outer, near, MAX_NEAR);
+            if (stuck < MAX_NEAR) {
+                for (int n = 0; n < stuck; ++n) {
+                    addStuck(group.Grid.Entry(near[n]), group.Grid.Point(near[n]));
+                }
+            } else {
+                group.Grid.ForEachNear(local, addStuck);
+            }
         }
         for (const int32_t c : LiveColliders) {
             const glm::vec3 low = ColliderLow[static_cast<size_t>(c)];
             const glm::vec3 high = ColliderHigh[static_cast<size_t>(c)];
             if (glm::all(glm::greaterThanEqual(x, low)) && glm::all(glm::lessThanEqual(x, high))) {
+                if (count - grains < FIXED_KEPT) {
+                    fixed[count - grains] = StartAgainst(static_cast<size_t>(c), x0, r);
+                }
                 add({c, 0, ContactKind::Collider, 0});
             }
         }
@@ -319,60 +499,58 @@ void GrainSolver::State::FindContacts(float h) {
     });
 }
 
+FixedContact GrainSolver::State::StartAgainst(size_t collider, glm::vec3 x0, float r) const {
+    const glm::vec3 start = ColliderFrom[collider].ToLocal(x0);
+    const SurfacePoint surface = FindSurface(Colliders[collider].Shape, start, start);
+    return {glm::vec3(0.0f), start, std::max(r - surface.Distance, 0.0f)};
+}
+
 void GrainSolver::State::SolvePass(PassInput in, PassOutput out) {
     AwakeGrains& a = Awake;
-    const float inverseStep = 1.0f / LastSubstep;
+    const F4 inverseStep = Splat(1.0f / LastSubstep);
     const GrainSettings& settings = Settings.Grains;
     ForEachGrain(a.Size(), [&](size_t i) {
-        const glm::vec3 x = in.Position[i];
-        const glm::vec3 turn = in.Turn[i];
-        const glm::vec3 x0 = a.Previous[i];
-        const float r = a.Radius[i];
-        const float wa = a.InverseMass[i];
-        const float fa = a.Friction[i];
+        const glm::vec3 x = in.Body[i].Position;
+        const glm::vec3 turn = in.Turn[i].Turn;
+        const glm::vec3 x0 = Starts[i].Previous;
+        const float r = in.Body[i].Radius;
+        const float wa = Starts[i].InverseMass;
+        const float fa = in.Turn[i].Friction;
         const Contact* list = &Contacts[i * MAX_CONTACTS];
+        const FixedContact* kept = &FixedContacts[i * FIXED_KEPT];
         const int count = ContactCount[i];
+        const int grains = GrainContactCount[i];
 
-        // Other grains: each pair's correction shared by weight, the corrections averaged.
-        Push sum;
-        int touching = 0;
-        for (int k = 0; k < count; ++k) {
-            if (list[k].Kind != ContactKind::Grain) {
-                continue;
+        // Other grains, four at a time: each pair's correction shared by weight, the corrections
+        // averaged. A lane left over looks at the grain itself, which it does not touch.
+        const LaneGrain self{lanes::Splat(x),
+                             lanes::Splat(x0),
+                             lanes::Splat(x - x0),
+                             lanes::Splat(turn),
+                             Splat(r),
+                             Splat(wa),
+                             Splat(fa),
+                             Splat(TURN_EASE * wa / r),
+                             Splat(TURN_EASE * settings.RollingResistance / r)};
+        LaneSums sums;
+        for (int k = 0; k < grains; k += 4) {
+            int32_t index[4];
+            for (int lane = 0; lane < 4; ++lane) {
+                index[lane] = k + lane < grains ? list[k + lane].Index : static_cast<int32_t>(i);
             }
-            const auto b = static_cast<size_t>(list[k].Index);
-            const glm::vec3 xb = in.Position[b];
-            const Touch touch = Separate(x - xb, x0 - a.Previous[b], r + a.Radius[b]);
-            if (touch.Depth <= 0.0f) {
-                continue;
-            }
-            // The lower grain counts as heavier, so a pile carries its weight down; not in an
-            // impact, which must knock the grain it hits.
-            const float closing =
-                -glm::dot((x - x0) - (xb - a.Previous[b]), touch.Normal) * inverseStep;
-            const float calm = 1.0f - std::clamp(closing / IMPACT_SPEED, 0.0f, 1.0f);
-            const float lean = settings.HeightWeighting * touch.Normal.y * calm;
-            const float mine = wa * (1.0f + lean);
-            const float theirs = a.InverseMass[b] * (1.0f - lean);
-            const Push push =
-                Respond(touch, x, x0, turn, r, wa, a.InverseMass[b], mine / (mine + theirs),
-                        xb - a.Previous[b], in.Turn[b], a.Radius[b], settings, fa * a.Friction[b]);
-            sum.Move += push.Move;
-            sum.Turn += push.Turn;
-            sum.Shift += push.Shift;
-            ++touching;
+            PushFromGrains(self, in.Body, in.Turn, Starts.data(), index, inverseStep, settings,
+                           sums);
         }
+        const float touching = lanes::Sum(sums.Count);
         // Never more than the whole of one contact's correction: a lone contact must not bounce.
-        const float scale = touching > 0
-                                ? std::min(1.0f, settings.Relaxation / static_cast<float>(touching))
-                                : 0.0f;
-        glm::vec3 p = x + sum.Move * scale;
-        glm::vec3 q = turn + sum.Turn * scale;
-        glm::vec3 shift = sum.Shift * scale;
+        const float scale = touching > 0.0f ? std::min(1.0f, settings.Relaxation / touching) : 0.0f;
+        glm::vec3 p = x + lanes::Sum(sums.Move) * scale;
+        glm::vec3 q = turn + lanes::Sum(sums.Turn) * scale;
+        glm::vec3 shift = lanes::Sum(sums.Shift) * scale;
 
         // Fixed spheres (sleepers, stuck grains) and colliders take the whole correction, one
         // after another.
-        bool touched = touching > 0;
+        bool touched = touching > 0.0f;
         glm::vec3 drag(0.0f);
         const auto against = [&](const Touch& touch, float rb, float mu) {
             touched = true;
@@ -383,7 +561,7 @@ void GrainSolver::State::SolvePass(PassInput in, PassOutput out) {
             shift += push.Shift;
             drag += push.Drag;
         };
-        for (int k = 0; k < count; ++k) {
+        for (int k = grains; k < count; ++k) {
             const Contact& contact = list[k];
             const auto index = static_cast<size_t>(contact.Index);
             if (contact.Kind == ContactKind::Sleeper) {
@@ -396,9 +574,13 @@ void GrainSolver::State::SolvePass(PassInput in, PassOutput out) {
             } else if (contact.Kind == ContactKind::Stuck) {
                 const auto g = static_cast<size_t>(contact.Group);
                 const StuckGroup& group = Groups[g];
-                const glm::vec3 local = group.Position[index];
-                const glm::vec3 now = GroupTo[g].ToWorld(local);
-                const glm::vec3 before = GroupFrom[g].ToWorld(local);
+                const FixedContact fixed =
+                    k - grains < FIXED_KEPT
+                        ? kept[k - grains]
+                        : FixedContact{GroupTo[g].ToWorld(group.Position[index]),
+                                       GroupFrom[g].ToWorld(group.Position[index])};
+                const glm::vec3 now = fixed.Now;
+                const glm::vec3 before = fixed.Before;
                 const float rb = group.Radius[index];
                 Touch touch = Separate(p - now, x0 - before, r + rb);
                 if (touch.Depth > 0.0f) {
@@ -410,7 +592,7 @@ void GrainSolver::State::SolvePass(PassInput in, PassOutput out) {
                 }
             }
         }
-        for (int k = 0; k < count; ++k) {
+        for (int k = grains; k < count; ++k) {
             const Contact& contact = list[k];
             if (contact.Kind != ContactKind::Collider) {
                 continue;
@@ -419,15 +601,15 @@ void GrainSolver::State::SolvePass(PassInput in, PassOutput out) {
             const GrainCollider& collider = Colliders[c];
             const FramePose& to = ColliderTo[c];
             const FramePose& from = ColliderFrom[c];
-            const SurfacePoint surface =
-                FindSurface(collider.Shape, to.ToLocal(p), from.ToLocal(x0));
+            const FixedContact fixed =
+                k - grains < FIXED_KEPT ? kept[k - grains] : StartAgainst(c, x0, r);
+            const glm::vec3 start = fixed.Before;
+            const SurfacePoint surface = FindSurface(collider.Shape, to.ToLocal(p), start);
             const float depth = r - surface.Distance;
             if (depth <= 0.0f) {
                 continue;
             }
-            const glm::vec3 start = from.ToLocal(x0);
-            const float before = r - FindSurface(collider.Shape, start, start).Distance;
-            Touch touch{to.Rotation * surface.Normal, depth, std::max(before, 0.0f)};
+            Touch touch{to.Rotation * surface.Normal, depth, fixed.Depth};
             if (IsMoving(collider)) {
                 const float still =
                     r - FindSurface(collider.Shape, from.ToLocal(p), start).Distance;
@@ -437,8 +619,8 @@ void GrainSolver::State::SolvePass(PassInput in, PassOutput out) {
             touch.SurfaceTurned = ColliderTurn[c];
             against(touch, 0.0f, fa * collider.Desc.Friction);
         }
-        out.Position[i] = p;
-        out.Turn[i] = q;
+        out.Body[i] = {p, r};
+        out.Turn[i] = {q, fa};
         a.Shift[i] += shift;
         a.Drag[i] += drag;
         a.Touching[i] = static_cast<uint8_t>(a.Touching[i] | (touched ? 1 : 0));
@@ -450,7 +632,9 @@ void GrainSolver::State::UpdateVelocities(float h) {
     const float cap = Settings.Grains.MaxSolverSpeed;
     const float inverse = 1.0f / h;
     const float rollingKept = std::max(0.0f, 1.0f - Settings.Grains.RollingDamping * h);
-    ForEachGrain(a.Size(), [&a, cap, inverse, rollingKept](size_t i) {
+    ForEachGrain(a.Size(), [this, &a, cap, inverse, rollingKept](size_t i) {
+        a.Position[i] = Bodies[i].Position;
+        a.Turn[i] = Turns[i].Turn;
         glm::vec3 v = (a.Position[i] - a.Previous[i] - a.Shift[i] - a.Drag[i]) * inverse;
         // Contacts may stop a grain, never make it faster than the cap: pushing grains apart must
         // not launch them, and what moves under a grain carries it along without flinging it

@@ -49,4 +49,43 @@ TEST(GrainGrid, VisitsEachPointInReachOnceInABuildsOwnOrder) {
     }
 }
 
+// CollectNear keeps exactly the points ForEachNear visits that lie closer than its reach, in the
+// same order, and no more than its capacity: the first ones.
+TEST(GrainGrid, CollectsThePointsInReachInVisitOrderUpToItsCapacity) {
+    engine::RandomGenerator random(11);
+    std::vector<glm::vec3> points;
+    for (int i = 0; i < 3000; ++i) {
+        points.emplace_back(random.Range(-0.5f, 0.5f), random.Range(0.0f, 0.25f),
+                            random.Range(-0.5f, 0.5f));
+    }
+    const float built = 0.0625f;
+    GrainGrid grid;
+    grid.Build(points, built);
+    for (const float reach : {built, 0.5f * built}) {
+        for (const int capacity : {4, 48}) {
+            for (int q = 0; q < 100; ++q) {
+                const glm::vec3 at(random.Range(-0.6f, 0.6f), random.Range(-0.1f, 0.35f),
+                                   random.Range(-0.6f, 0.6f));
+                std::vector<int32_t> expected;
+                grid.ForEachNear(at, [&](int32_t i, glm::vec3 p) {
+                    const glm::vec3 d = at - p;
+                    if (glm::dot(d, d) < reach * reach
+                        && expected.size() < static_cast<size_t>(capacity)) {
+                        expected.push_back(i);
+                    }
+                });
+                std::vector<uint32_t> out(static_cast<size_t>(capacity) + 1);
+                const int found = grid.CollectNear(at, reach, out.data(), capacity);
+                std::vector<int32_t> collected;
+                for (int n = 0; n < found; ++n) {
+                    const uint32_t where = out[static_cast<size_t>(n)];
+                    EXPECT_EQ(grid.Point(where), points[static_cast<size_t>(grid.Entry(where))]);
+                    collected.push_back(grid.Entry(where));
+                }
+                EXPECT_EQ(collected, expected) << "reach " << reach << ", capacity " << capacity;
+            }
+        }
+    }
+}
+
 } // namespace

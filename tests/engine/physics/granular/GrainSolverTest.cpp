@@ -352,7 +352,7 @@ TEST(GrainSolver, GivesTheSameBitsOnAnyNumberOfThreadsAndTheHashItAlwaysHad) {
     }
     // The same build gives the same bits on every machine (no fused multiply-adds, no library
     // mathematics but sqrt): a change of this number is a change of the solver's results.
-    EXPECT_EQ(one, 9366592908359600562u) << "state hash " << one;
+    EXPECT_EQ(one, 15625703733627695233u) << "state hash " << one;
 }
 
 } // namespace

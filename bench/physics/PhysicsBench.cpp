@@ -94,8 +94,8 @@ void BM_Pile(benchmark::State& state) {
     engine::World world;
     engine::CreatePhysicsSystems(world);
     world.SetDeltaTime(DT);
-    world.AddComponent(engine::MakePaper(world), PaperTag{});
-    engine::PourPattern pour(grains, POUR_FRAMES, {0.0f, 3.0f, 0.0f}, SEED);
+    world.AddComponent(testing_support::MakePaper(world), PaperTag{});
+    testing_support::PourPattern pour(grains, POUR_FRAMES, {0.0f, 3.0f, 0.0f}, SEED);
     engine::PhysicsSimulation& simulation =
         world.GetSystem<engine::StepPhysicsWorldSystem>()->GetSimulation();
     int frame = 0;
@@ -106,7 +106,7 @@ void BM_Pile(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         for (const engine::BodyPose& pose : pour.Frame(frame++)) {
-            world.AddComponent(engine::MakeGrain(world, pose), GrainTag{});
+            world.AddComponent(testing_support::MakeGrain(world, pose), GrainTag{});
         }
         state.ResumeTiming();
         const Clock::time_point start = Clock::now();
@@ -126,7 +126,7 @@ void BM_Pile(benchmark::State& state) {
 void RawPile(benchmark::State& state, RawSettings settings) {
     const int grains = static_cast<int>(state.range(0));
     RawGrainWorld raw(settings);
-    engine::PourPattern pour(grains, POUR_FRAMES, {0.0f, 3.0f, 0.0f}, SEED);
+    testing_support::PourPattern pour(grains, POUR_FRAMES, {0.0f, 3.0f, 0.0f}, SEED);
     int frame = 0;
     int64_t events = 0;
     for (auto _ : state) {
@@ -191,7 +191,7 @@ public:
         : _streamOver(stream) {
         engine::CreatePhysicsSystems(_world);
         _world.SetDeltaTime(DT);
-        _paper = engine::MakePaper(_world);
+        _paper = testing_support::MakePaper(_world);
         _world.AddComponent(_paper, PaperTag{});
         _paperCentre = _world.Get<const engine::Position>(_paper).Value;
         StickGrains();
@@ -255,9 +255,9 @@ private:
 
     // A 4.5 x 4.5 board with its top face at y = 0, centred at centre in x and z.
     void MakeBoard(glm::vec3 centre) {
-        engine::PaperShape shape;
+        testing_support::PaperShape shape;
         shape.Size = {4.5f, 4.5f};
-        const Entity board = engine::MakePaper(_world, shape, 0.0f);
+        const Entity board = testing_support::MakePaper(_world, shape, 0.0f);
         const glm::vec3 at(centre.x, -shape.Depth * 0.5f, centre.z);
         _world.SetComponent(board, engine::Position{at});
         _world.SetComponent(board, engine::WorldMatrix{engine::ComposePose(at, {1, 0, 0, 0})});
@@ -269,7 +269,7 @@ private:
         for (int i = 0; i < LOOSE; ++i) {
             const glm::vec3 at(7.0f - 2.1f + 0.06f * static_cast<float>(i % side), HALF,
                                -2.1f + 0.06f * static_cast<float>(i / side));
-            _world.AddComponent(engine::MakeGrain(_world, {at}), GrainTag{});
+            _world.AddComponent(testing_support::MakeGrain(_world, {at}), GrainTag{});
         }
     }
 
@@ -282,7 +282,7 @@ private:
         for (int i = 0; i < STREAM_PER_FRAME; ++i) {
             const glm::vec3 at(x + _random.Range(-1.8f, 1.8f), 3.0f + _random.Range(0.0f, 0.1f),
                                _random.Range(-2.0f, 2.0f));
-            const Entity grain = engine::MakeGrain(_world, {at});
+            const Entity grain = testing_support::MakeGrain(_world, {at});
             _world.AddComponent(grain, GrainTag{});
             _stream.emplace_back(grain, _frame);
         }

@@ -328,7 +328,7 @@ RawGrainWorld::RawGrainWorld(RawSettings settings)
     }
     state.Dynamics->setGravity(ToBullet(state.Settings.Gravity));
 
-    const engine::PaperShape paper;
+    const testing_support::PaperShape paper;
     state.PaperShape = std::make_unique<btBoxShape>(
         btVector3(paper.Size.x * 0.5f, paper.Depth * 0.5f, paper.Size.y * 0.5f));
     btRigidBody::btRigidBodyConstructionInfo paperInfo(0.0f, nullptr, state.PaperShape.get());

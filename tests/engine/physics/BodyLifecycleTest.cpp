@@ -31,7 +31,7 @@ using engine::Collider;
 using engine::Entity;
 using engine::Position;
 using engine::Velocity;
-using physics_test::PhysicsTest;
+using testing_support::PhysicsTest;
 
 constexpr float HALF = 0.025f;
 constexpr float NOT_A_NUMBER = std::numeric_limits<float>::quiet_NaN();
@@ -48,12 +48,12 @@ protected:
 };
 
 TEST_F(Bodies, AppearAndGoWithTheirEntitiesColliders) {
-    engine::MakePaper(world);
-    const Entity destroyed = engine::MakeGrain(world, {{0.0f, 1.0f, 0.0f}});
-    const Entity stripped = engine::MakeGrain(world, {{0.5f, 1.0f, 0.0f}});
-    const Entity disabled = engine::MakeGrain(world, {{1.0f, 1.0f, 0.0f}});
-    const Entity kept = engine::MakeGrain(world, {{1.5f, 1.0f, 0.0f}});
-    const Entity pattern = engine::MakeGrain(world, {{-1.0f, 1.0f, 0.0f}});
+    testing_support::MakePaper(world);
+    const Entity destroyed = testing_support::MakeGrain(world, {{0.0f, 1.0f, 0.0f}});
+    const Entity stripped = testing_support::MakeGrain(world, {{0.5f, 1.0f, 0.0f}});
+    const Entity disabled = testing_support::MakeGrain(world, {{1.0f, 1.0f, 0.0f}});
+    const Entity kept = testing_support::MakeGrain(world, {{1.5f, 1.0f, 0.0f}});
+    const Entity pattern = testing_support::MakeGrain(world, {{-1.0f, 1.0f, 0.0f}});
     world.AddComponent(pattern, engine::TemplateMark{});
     RunFrames(1);
     EXPECT_TRUE(HasBody(destroyed) && HasBody(stripped) && HasBody(disabled) && HasBody(kept));
@@ -72,7 +72,8 @@ TEST_F(Bodies, AppearAndGoWithTheirEntitiesColliders) {
 }
 
 TEST_F(Bodies, BecomeStaticWhenTheirVelocityGoesAndDynamicWhenItComesBack) {
-    const Entity grain = engine::MakeGrain(world, {{0.0f, 2.0f, 0.0f}}, {0.5f, 0.0f, 0.0f});
+    const Entity grain =
+        testing_support::MakeGrain(world, {{0.0f, 2.0f, 0.0f}}, {0.5f, 0.0f, 0.0f});
     RunFrames(10);
     const glm::vec3 falling = PositionOf(grain);
     ASSERT_LT(falling.y, 2.0f);
@@ -86,8 +87,8 @@ TEST_F(Bodies, BecomeStaticWhenTheirVelocityGoesAndDynamicWhenItComesBack) {
 }
 
 TEST_F(Bodies, TakeUpPosesAndVelocitiesThatSystemsWrite) {
-    engine::MakePaper(world);
-    const Entity grain = engine::MakeGrain(world, {{0.0f, HALF, 0.0f}});
+    testing_support::MakePaper(world);
+    const Entity grain = testing_support::MakeGrain(world, {{0.0f, HALF, 0.0f}});
     RunFrames(30); // asleep by now
     ASSERT_TRUE(Physics().IsSleeping(Physics().FindBody(grain)));
     world.SetComponent(grain, Velocity{{0.0f, 3.0f, 0.0f}, glm::vec3(0.0f)});
@@ -99,8 +100,8 @@ TEST_F(Bodies, TakeUpPosesAndVelocitiesThatSystemsWrite) {
 }
 
 TEST_F(Bodies, CarriedByAStaticBodyThatASystemMoves) {
-    const Entity board = engine::MakePaper(world);
-    const Entity grain = engine::MakeGrain(world, {{0.0f, HALF, 0.0f}});
+    const Entity board = testing_support::MakePaper(world);
+    const Entity grain = testing_support::MakeGrain(world, {{0.0f, HALF, 0.0f}});
     RunFrames(30);
     for (int frame = 1; frame <= 60; ++frame) {
         const glm::vec3 centre(0.01f * static_cast<float>(frame), -0.1f, 0.0f);
@@ -158,12 +159,13 @@ class BadBodies : public PhysicsTest, public testing::WithParamInterface<BadBody
 TEST_P(BadBodies, AreLeftOutWithOneClearErrorWhileTheWorldGoesOn) {
     const BadBody& bad = GetParam();
     engine::CaptureSink log;
-    engine::MakePaper(world);
-    const Entity good = engine::MakeGrain(world, {{1.0f, 1.0f, 1.0f}});
-    const Entity spoilt = engine::MakeGrain(world, {{0.0f, 1.0f, 0.0f}});
+    testing_support::MakePaper(world);
+    const Entity good = testing_support::MakeGrain(world, {{1.0f, 1.0f, 1.0f}});
+    const Entity spoilt = testing_support::MakeGrain(world, {{0.0f, 1.0f, 0.0f}});
     bad.Spoil(world, spoilt);
     for (int frame = 0; frame < 40; ++frame) {
-        engine::MakeGrain(world, {{-1.0f, 2.0f, static_cast<float>(frame) * 0.1f}}); // new chunks
+        testing_support::MakeGrain(world,
+                                   {{-1.0f, 2.0f, static_cast<float>(frame) * 0.1f}}); // new chunks
         RunFrames(1);
     }
     EXPECT_TRUE(Physics().FindBody(spoilt).IsNull());
@@ -180,7 +182,7 @@ INSTANTIATE_TEST_SUITE_P(Table, BadBodies, testing::ValuesIn(BAD_BODIES),
 
 TEST_F(Bodies, RefusedBodyAppearsOnceItsComponentsAreMended) {
     engine::CaptureSink log;
-    const Entity grain = engine::MakeGrain(world, {{0.0f, 1.0f, 0.0f}});
+    const Entity grain = testing_support::MakeGrain(world, {{0.0f, 1.0f, 0.0f}});
     world.SetComponent(grain, engine::PhysicsMass{0.0f});
     RunFrames(2);
     ASSERT_FALSE(HasBody(grain));
@@ -192,8 +194,8 @@ TEST_F(Bodies, RefusedBodyAppearsOnceItsComponentsAreMended) {
 
 TEST_F(Bodies, LeaveWhenASystemWritesANonFiniteStateAndComeBackWhenItIsSound) {
     engine::CaptureSink log;
-    engine::MakePaper(world);
-    const Entity grain = engine::MakeGrain(world, {{0.0f, 0.5f, 0.0f}});
+    testing_support::MakePaper(world);
+    const Entity grain = testing_support::MakeGrain(world, {{0.0f, 0.5f, 0.0f}});
     RunFrames(5);
     ASSERT_TRUE(HasBody(grain));
     world.SetComponent(grain, Velocity{{0.0f, NOT_A_NUMBER, 0.0f}, {}});
@@ -246,7 +248,7 @@ TEST(BodyChurn, TenThousandFramesOfBodiesComingAndGoingLeaveNothingBehind) {
         engine::World world;
         engine::CreatePhysicsSystems(world);
         world.CreateSystem<engine::TransformSystem>();
-        world.SetDeltaTime(physics_test::DT);
+        world.SetDeltaTime(testing_support::DT);
         engine::PhysicsWorld& physics =
             world.GetSystem<engine::BuildPhysicsWorldSystem>()->GetPhysicsWorld();
         engine::PhysicsSimulation& simulation =
@@ -254,7 +256,7 @@ TEST(BodyChurn, TenThousandFramesOfBodiesComingAndGoingLeaveNothingBehind) {
         const std::array<glm::vec3, 4> hull{glm::vec3(0, 0.05f, 0), glm::vec3(0.05f, 0, 0),
                                             glm::vec3(-0.05f, 0, 0.03f), glm::vec3(0, 0, -0.05f)};
         const engine::ConvexMeshHandle mesh = physics.CreateConvexMesh(hull).Value();
-        const Entity paper = engine::MakePaper(world);
+        const Entity paper = testing_support::MakePaper(world);
         world.Update();
         simulation.Complete();
         const engine::PhysicsStats empty = physics.GetStats();

@@ -19,8 +19,8 @@
 namespace {
 
 using engine::Entity;
-using physics_test::DT;
-using physics_test::PhysicsTest;
+using testing_support::DT;
+using testing_support::PhysicsTest;
 
 constexpr float HALF = 0.025f; // the grain's half extent
 constexpr float GRAVITY = 9.81f;
@@ -40,8 +40,8 @@ class FreeFall : public PhysicsTest, public testing::WithParamInterface<Drop> {}
 
 TEST_P(FreeFall, HitsThePaperWithinAFrameOfTheClosedFormTime) {
     const Drop& drop = GetParam();
-    const Entity paper = engine::MakePaper(world);
-    const Entity grain = engine::MakeGrain(world, {{0.3f, drop.Height + HALF, -0.2f}});
+    const Entity paper = testing_support::MakePaper(world);
+    const Entity grain = testing_support::MakeGrain(world, {{0.3f, drop.Height + HALF, -0.2f}});
     int frames = 0;
     while (frames < 600) {
         RunFrames(1);
@@ -70,15 +70,15 @@ class NoTunnelling : public PhysicsTest, public testing::WithParamInterface<Shee
 // size, and far more than a thin sheet's thickness. Looked at every frame: none is ever inside the
 // paper or under it within its rectangle (a grain that rolls off an edge may fall past it).
 TEST_P(NoTunnelling, GrainsFallingFromThreeUnitsStayAboveThePaper) {
-    engine::PaperShape shape;
+    testing_support::PaperShape shape;
     shape.Depth = GetParam().Depth;
-    engine::MakePaper(world, shape);
+    testing_support::MakePaper(world, shape);
     std::vector<Entity> grains;
     engine::RandomGenerator random(7);
     for (int i = 0; i < 200; ++i) {
         const glm::vec3 at(random.Range(-1.8f, 1.8f), 3.0f + random.Range(0.0f, 1.0f),
                            random.Range(-2.5f, 2.5f));
-        grains.push_back(engine::MakeGrain(world, {at}));
+        grains.push_back(testing_support::MakeGrain(world, {at}));
     }
     int landed = 0;
     for (int frame = 0; frame < 90; ++frame) {
@@ -107,11 +107,11 @@ INSTANTIATE_TEST_SUITE_P(Papers, NoTunnelling,
 class Pile : public PhysicsTest {
 protected:
     void Pour(int grains, int frames) {
-        engine::MakePaper(world);
-        engine::PourPattern pour(grains, frames);
+        testing_support::MakePaper(world);
+        testing_support::PourPattern pour(grains, frames);
         for (int frame = 0; frame < frames; ++frame) {
             for (const engine::BodyPose& pose : pour.Frame(frame)) {
-                _grains.push_back(engine::MakeGrain(world, pose));
+                _grains.push_back(testing_support::MakeGrain(world, pose));
             }
             RunFrames(1);
         }
@@ -198,7 +198,7 @@ float FlankDegrees(const std::vector<glm::vec3>& positions) {
 // Sand poured from one point three units up makes a cone at the angle of sand, never throws a
 // grain above where it was poured, and once settled holds still.
 TEST_F(Pile, APourFromOnePointMakesAStillConeOfSand) {
-    engine::MakePaper(world);
+    testing_support::MakePaper(world);
     const int grains = 2500;
     const float pourHeight = 3.0f;
     // A narrow stream: a ring of six around one grain each frame, already falling fast enough
@@ -212,7 +212,7 @@ TEST_F(Pile, APourFromOnePointMakesAStillConeOfSand) {
         for (const glm::vec2 hole : nozzle) {
             const glm::vec3 at(hole.x + random.Range(-0.004f, 0.004f), pourHeight,
                                hole.y + random.Range(-0.004f, 0.004f));
-            _grains.push_back(engine::MakeGrain(world, {at}, {0.0f, -4.0f, 0.0f}));
+            _grains.push_back(testing_support::MakeGrain(world, {at}, {0.0f, -4.0f, 0.0f}));
         }
         RunFrames(1);
         for (const glm::vec3& p : Positions()) {
@@ -229,7 +229,7 @@ TEST_F(Pile, APourFromOnePointMakesAStillConeOfSand) {
     EXPECT_LE(highest, pourHeight) << "a grain was thrown above the pour";
     // A few grains may skid off the paper's edge, as sand splashes; the heap stays on it, none
     // pressed into it.
-    const engine::PaperShape paper;
+    const testing_support::PaperShape paper;
     const auto onPaper = [&paper](glm::vec3 p) {
         return std::abs(p.x) < paper.Size.x * 0.5f && std::abs(p.z) < paper.Size.y * 0.5f;
     };
@@ -262,7 +262,7 @@ TEST_F(Pile, ASettledHeapFallsAsleepAndWakesWhereAGrainLands) {
             sleepers.push_back(grain);
         }
     }
-    const Entity late = engine::MakeGrain(world, {{0.0f, 2.0f, 0.0f}});
+    const Entity late = testing_support::MakeGrain(world, {{0.0f, 2.0f, 0.0f}});
     std::set<Entity> woken;
     for (int frame = 0; frame < 60; ++frame) {
         RunFrames(1);
@@ -293,7 +293,7 @@ TEST_F(Pile, EveryGrainOfASleepingHeapIsNamedInEveryStepAlsoAfterAWake) {
         RunFrames(1);
         EXPECT_TRUE(Unnamed().empty()) << Unnamed().size() << " grains unnamed";
     }
-    _grains.push_back(engine::MakeGrain(world, {{0.02f, 2.0f, 0.01f}}));
+    _grains.push_back(testing_support::MakeGrain(world, {{0.02f, 2.0f, 0.01f}}));
     for (int frame = 0; frame < 150; ++frame) {
         RunFrames(1);
         ASSERT_TRUE(Unnamed().size() <= 1) << "frame " << frame << ": " << Unnamed().size();

@@ -17,7 +17,7 @@
 namespace {
 
 using engine::Entity;
-using physics_test::PhysicsTest;
+using testing_support::PhysicsTest;
 
 constexpr float HALF = 0.025f;
 
@@ -31,14 +31,14 @@ void ExpectNear(glm::vec3 actual, glm::vec3 expected, float tolerance, const cha
 class StuckGrains : public PhysicsTest {
 protected:
     StuckGrains() {
-        paper = engine::MakePaper(world);
+        paper = testing_support::MakePaper(world);
         paperCentre = world.Get<const engine::Position>(paper).Value;
     }
 
     // Makes a grain rest on the paper, then sticks it there as adhesion does: no velocity, and a
     // parent link that keeps its world pose.
     Entity StickGrainAt(glm::vec3 at) {
-        const Entity grain = engine::MakeGrain(world, {at});
+        const Entity grain = testing_support::MakeGrain(world, {at});
         RunFrames(20);
         Simulation().Complete();
         world.RemoveComponent<engine::Velocity>(grain);
@@ -83,7 +83,7 @@ TEST_F(StuckGrains, KeepTheirWorldPoseWhenParentedAndTurnWithTheirParent) {
 
 TEST_F(StuckGrains, CarryALooseGrainThatLandsOnThem) {
     const Entity stuck = StickGrainAt({-0.4f, HALF, 0.3f});
-    const Entity loose = engine::MakeGrain(world, {{-0.4f, 1.0f, 0.3f}});
+    const Entity loose = testing_support::MakeGrain(world, {{-0.4f, 1.0f, 0.3f}});
     bool touched = false;
     for (int i = 0; i < 90; ++i) {
         RunFrames(1);
@@ -107,8 +107,8 @@ TEST_F(StuckGrains, StayWhileTheLooseGrainsAroundThemSlideOffATippedPaper) {
     }
     std::vector<Entity> loose;
     for (int i = 0; i < 4; ++i) {
-        loose.push_back(
-            engine::MakeGrain(world, {{-1.0f + 0.6f * static_cast<float>(i), HALF, -0.8f}}));
+        loose.push_back(testing_support::MakeGrain(
+            world, {{-1.0f + 0.6f * static_cast<float>(i), HALF, -0.8f}}));
     }
     RunFrames(60); // the loose grains fall asleep on the paper
     EXPECT_GE(Physics().GetStats().SleepingBodies, 4);

@@ -25,7 +25,7 @@ namespace {
 using engine::CollisionEvent;
 using engine::Entity;
 using engine::TriggerEvent;
-using physics_test::PhysicsTest;
+using testing_support::PhysicsTest;
 
 using Pair = std::pair<Entity, Entity>;
 
@@ -88,7 +88,7 @@ class CollisionEvents : public PhysicsTest {
 protected:
     CollisionEvents() {
         world.CreateSystem<EventReaderSystem>(seen, &frame);
-        paper = engine::MakePaper(world);
+        paper = testing_support::MakePaper(world);
     }
 
     void Step() {
@@ -102,9 +102,9 @@ protected:
 };
 
 TEST_F(CollisionEvents, NameEachTouchingPairOnceAStepAndReachALaterSystemThatFrame) {
-    const Entity resting = engine::MakeGrain(world, {{0.0f, 0.0249f, 0.0f}});
-    const Entity apart = engine::MakeGrain(world, {{1.0f, 0.0249f, 1.0f}});
-    const Entity falling = engine::MakeGrain(world, {{0.0f, 0.6f, 0.0f}});
+    const Entity resting = testing_support::MakeGrain(world, {{0.0f, 0.0249f, 0.0f}});
+    const Entity apart = testing_support::MakeGrain(world, {{1.0f, 0.0249f, 1.0f}});
+    const Entity falling = testing_support::MakeGrain(world, {{0.0f, 0.6f, 0.0f}});
     bool landed = false;
     for (int i = 0; i < 40; ++i) {
         Step();
@@ -136,7 +136,7 @@ TEST_F(CollisionEvents, ComeOnlyFromCollidersThatRaiseThem) {
     const Entity box =
         world.CreateEntity(quiet, engine::Position{at}, engine::Rotation{}, engine::Velocity{},
                            engine::WorldMatrix{engine::ComposePose(at, {1, 0, 0, 0})});
-    const Entity grain = engine::MakeGrain(world, {{-0.5f, 0.0249f, 0.0f}});
+    const Entity grain = testing_support::MakeGrain(world, {{-0.5f, 0.0249f, 0.0f}});
     RunFrames(10);
     const std::set<Pair> pairs = [&] {
         const std::vector<Pair> all = PairsOf(CopyCollisionEvents());
@@ -159,15 +159,15 @@ TEST_F(CollisionEvents, ComeInTheSameOrderOnEveryRunWithTheSameSeed) {
         engine::World w;
         engine::CreatePhysicsSystems(w);
         w.CreateSystem<engine::TransformSystem>();
-        w.SetDeltaTime(physics_test::DT);
-        engine::MakePaper(w);
-        engine::PourPattern pour(300, 30, {0.0f, 1.0f, 0.0f}, 42);
+        w.SetDeltaTime(testing_support::DT);
+        testing_support::MakePaper(w);
+        testing_support::PourPattern pour(300, 30, {0.0f, 1.0f, 0.0f}, 42);
         std::vector<Pair> all;
         engine::PhysicsSimulation& simulation =
             w.GetSystem<engine::StepPhysicsWorldSystem>()->GetSimulation();
         for (int step = 0; step < 90; ++step) {
             for (const engine::BodyPose& pose : pour.Frame(step)) {
-                engine::MakeGrain(w, pose);
+                testing_support::MakeGrain(w, pose);
             }
             w.Update();
             for (const CollisionEvent& event : simulation.GetCollisionEvents()) {
@@ -191,7 +191,7 @@ TEST_F(TriggerEvents, NameBodiesWhileTheyOverlapATriggerThatTheyPassThrough) {
         engine::Collider::MakeBox({0.3f, 0.1f, 0.3f}, engine::ColliderFlags::Trigger),
         engine::Position{zone}, engine::Rotation{},
         engine::WorldMatrix{engine::ComposePose(zone, {1, 0, 0, 0})});
-    const Entity grain = engine::MakeGrain(world, {{0.0f, 1.6f, 0.0f}});
+    const Entity grain = testing_support::MakeGrain(world, {{0.0f, 1.6f, 0.0f}});
     std::vector<int> overlapFrames;
     for (int i = 0; i < 60; ++i) {
         Step();

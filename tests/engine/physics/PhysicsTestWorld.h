@@ -11,7 +11,7 @@
 
 #include <vector>
 
-namespace physics_test {
+namespace testing_support {
 
 inline constexpr float DT = 1.0f / 60.0f;
 
@@ -48,4 +48,4 @@ protected:
     engine::World world;
 };
 
-} // namespace physics_test
+} // namespace testing_support

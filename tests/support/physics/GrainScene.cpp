@@ -17,7 +17,9 @@
 #include <cmath>
 #include <numbers>
 
-namespace engine {
+namespace testing_support {
+
+using namespace engine;
 
 namespace {
 
@@ -99,4 +101,4 @@ const std::vector<BodyPose>& PourPattern::Frame(int frame) {
     return _frame;
 }
 
-} // namespace engine
+} // namespace testing_support

@@ -11,11 +11,18 @@
 #include <vector>
 
 namespace engine {
-
 class World;
+} // namespace engine
+
+namespace testing_support {
+
+using engine::BodyPose;
+using engine::Entity;
+using engine::RandomGenerator;
+using engine::World;
 
 /// The sand scenes that the physics tests and benchmarks share, so that both exercise the same
-/// bodies, at the game's sizes. Still in namespace engine, where the physics tests name them.
+/// bodies, at the game's sizes.
 
 /// The paper's collider: a box whose top face is the paper at y = top, deep enough below it that a
 /// pile cannot press its bottom grains through (a thin sheet lets them out underneath).
@@ -56,4 +63,4 @@ private:
     RandomGenerator _random;
 };
 
-} // namespace engine
+} // namespace testing_support

@@ -491,12 +491,8 @@ Archetype& World::GetArchetypeWithout(Archetype& source, ComponentTypeId type) {
     return target;
 }
 
-Chunk& World::GetChunkWithSpace(Archetype& archetype, const SharedKey& key) {
-    for (Chunk* chunk : archetype._notFull) {
-        if (chunk->Shared == key) {
-            return *chunk;
-        }
-    }
+// A chunk of the archetype with no rows, in memory a released chunk left if there is some.
+std::unique_ptr<Chunk> World::NewChunk(Archetype& archetype) {
     auto chunk = std::make_unique<Chunk>();
     chunk->Owner = &archetype;
     if (!_spareChunkMemory.empty()) {
@@ -506,6 +502,25 @@ Chunk& World::GetChunkWithSpace(Archetype& archetype, const SharedKey& key) {
         chunk->Data = static_cast<std::byte*>(std::aligned_alloc(64, CHUNK_BYTES));
         Expect(chunk->Data != nullptr, "out of memory for a chunk");
     }
+    return chunk;
+}
+
+// Kept for the next chunk, up to a few; the rest goes back to the system.
+void World::GiveBackChunkMemory(std::byte* memory) {
+    if (_spareChunkMemory.size() < MAX_SPARE_CHUNKS) {
+        _spareChunkMemory.push_back(memory);
+    } else {
+        std::free(memory);
+    }
+}
+
+Chunk& World::GetChunkWithSpace(Archetype& archetype, const SharedKey& key) {
+    for (Chunk* chunk : archetype._notFull) {
+        if (chunk->Shared == key) {
+            return *chunk;
+        }
+    }
+    std::unique_ptr<Chunk> chunk = NewChunk(archetype);
     chunk->Capacity = archetype._capacity;
     chunk->Shared = key;
     chunk->ChangeVersions.assign(archetype._columns.size(), _changeVersion);
@@ -527,11 +542,7 @@ void World::ReleaseChunk(Chunk& chunk) {
     for (size_t i = 0; i < archetype._sharedTypes.size(); ++i) {
         ReleaseShared(archetype._sharedTypes[i], chunk.Shared.Values[i]);
     }
-    if (_spareChunkMemory.size() < MAX_SPARE_CHUNKS) {
-        _spareChunkMemory.push_back(chunk.Data);
-    } else {
-        std::free(chunk.Data);
-    }
+    GiveBackChunkMemory(chunk.Data);
     const size_t index = static_cast<size_t>(chunk.IndexInArchetype);
     const size_t last = archetype._chunks.size() - 1;
     if (index != last) {

@@ -403,6 +403,8 @@ private:
     Archetype& GetArchetype(std::vector<ComponentTypeId> types);
     Archetype& GetArchetypeWith(Archetype& source, ComponentTypeId type);
     Archetype& GetArchetypeWithout(Archetype& source, ComponentTypeId type);
+    std::unique_ptr<Chunk> NewChunk(Archetype& archetype);
+    void GiveBackChunkMemory(std::byte* memory);
     Chunk& GetChunkWithSpace(Archetype& archetype, const SharedKey& key);
     void ReleaseChunk(Chunk& chunk);
     SharedKey KeyFor(const Archetype& target, const Archetype& source, const SharedKey& sourceKey,

@@ -214,11 +214,7 @@ void World::DropAllEntities() {
             }
         }
         for (Chunk* chunk : archetype->_chunkList) {
-            if (_spareChunkMemory.size() < 64) {
-                _spareChunkMemory.push_back(chunk->Data);
-            } else {
-                std::free(chunk->Data);
-            }
+            GiveBackChunkMemory(chunk->Data);
         }
         archetype->_chunkList.clear();
         archetype->_chunks.clear();
@@ -403,15 +399,7 @@ Result<void> World::RestoreChunk(StateReader& in, Archetype& archetype, ColumnsK
         changeVersions[static_cast<size_t>(columnOrder[i])] = in.Get<uint32_t>();
     }
 
-    auto chunk = std::make_unique<Chunk>();
-    chunk->Owner = &archetype;
-    if (!_spareChunkMemory.empty()) {
-        chunk->Data = _spareChunkMemory.back();
-        _spareChunkMemory.pop_back();
-    } else {
-        chunk->Data = static_cast<std::byte*>(std::aligned_alloc(64, CHUNK_BYTES));
-        Expect(chunk->Data != nullptr, "out of memory for a chunk");
-    }
+    std::unique_ptr<Chunk> chunk = NewChunk(archetype);
     // Buffer headers must be empty before they are filled (and freed, should reading fail).
     for (const Column& column : archetype._columns) {
         std::memset(ColumnStart(*chunk, column), 0,

@@ -133,7 +133,7 @@ struct Slot {
     Home Where = Home::Bullet;
     int32_t Inner = -1;    // its id in Bullet or the grain solver
     int32_t Collider = -1; // Bullet's bodies: the collider grains meet
-    BodyDesc Desc;         // as made; pose and speed are read from where it lives
+    BodyDesc Desc;         // as made, but pose and speed: those are kept only while it is faulted
     Entity Parent;
 };
 
@@ -178,6 +178,9 @@ struct PhysicsWorld::State {
         slot.Alive = true;
         slot.Faulted = false;
         slot.Desc = desc;
+        // Read from where the body lives; a saved world need not carry a copy as made.
+        slot.Desc.Pose = {};
+        slot.Desc.Speed = {};
         slot.Parent = {};
         slot.Collider = -1;
         if (desc.Owner.Index >= 0) {
@@ -634,7 +637,8 @@ void PhysicsWorld::Step(float dt) {
                      "the physics world and comes back from its last sound state",
                      Name(owner));
             // The solver keeps no copy of it: whatever its components say is news.
-            slot->Desc.Pose.Position = glm::vec3(std::numeric_limits<float>::quiet_NaN());
+            slot->Desc.Pose = {glm::vec3(std::numeric_limits<float>::quiet_NaN()), {}};
+            slot->Desc.Speed = {};
             slot->Faulted = true;
         }
     }

@@ -21,24 +21,25 @@ int Percent(float share) {
 
 void CoverageBar::OnUpdate() {
     const DataInstance& data = *SingletonComponent<DataInstance>::Instance();
-    if (data.Coverage == _shownCoverage && data.End() == _ended) {
-        return;
-    }
-    _shownCoverage = data.Coverage;
-    _ended = data.End();
     const int percent = Percent(data.Coverage);
-    if (Fill) {
-        Fill->GetUiRect().SizeDelta.x = TrackWidth * std::clamp(data.Coverage, 0.0f, 1.0f);
-        Fill->SetVerticesDirty();
+    if (percent != _shownPercent) {
+        _shownPercent = percent;
+        if (Fill) {
+            Fill->GetUiRect().SizeDelta.x = TrackWidth * std::clamp(data.Coverage, 0.0f, 1.0f);
+            Fill->SetVerticesDirty();
+        }
+        if (Label) {
+            Label->SetText(fmt::format("{}%", percent));
+        }
     }
-    if (Label) {
-        Label->SetText(fmt::format("{}%", percent));
-    }
-    if (!_ended) {
+    const bool news = data.End() != _ended || data.Coverage != _endedCoverage;
+    _ended = data.End();
+    if (!_ended || !news) {
         return;
     }
     // After End the figure still grows while the loose sand slides off over the glue: the final
     // figure and the stage's best follow it.
+    _endedCoverage = data.Coverage;
     engine::Preferences& preferences = engine::StoredPreferences();
     const std::string key = BestKey(data.Data().Name);
     const float best = std::max(preferences.GetFloat(key, 0.0f), data.Coverage);

@@ -28,7 +28,8 @@ protected:
     void OnUpdate() override;
 
 private:
-    float _shownCoverage = -1.0f;
+    int _shownPercent = -1;
+    float _endedCoverage = -1.0f; // the figure the end screen shows
     bool _ended = false;
 };
 

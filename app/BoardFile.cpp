@@ -68,12 +68,7 @@ uint32_t Checksum(const Header& header, std::span<const uint8_t> packed) {
     sealed.Checksum = 0;
     uLong crc = crc32(0L, Z_NULL, 0);
     crc = crc32(crc, reinterpret_cast<const Bytef*>(&sealed), sizeof(sealed));
-    // zlib takes lengths as uInt: feed a large board in pieces.
-    for (size_t at = 0; at < packed.size();) {
-        const size_t piece = std::min<size_t>(packed.size() - at, 1U << 30);
-        crc = crc32(crc, packed.data() + at, static_cast<uInt>(piece));
-        at += piece;
-    }
+    crc = crc32_z(crc, packed.data(), packed.size());
     return static_cast<uint32_t>(crc);
 }
 

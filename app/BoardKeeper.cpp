@@ -6,7 +6,6 @@
 #include "engine/core/Files.h"
 #include "engine/core/Log.h"
 #include "engine/core/Preferences.h"
-#include "engine/physics/BuildPhysicsWorldSystem.h"
 #include "engine/scene/SceneRegistry.h"
 #include "game/state/DataInstance.h"
 
@@ -77,9 +76,8 @@ BoardKeeper::Outcome BoardKeeper::Resume(GameLoop& loop) {
     return Outcome::SetAside;
 }
 
-BoardKeeper::Fingerprint BoardKeeper::Take(GameLoop& loop, bool& moving) const {
+BoardKeeper::Fingerprint BoardKeeper::Take(GameLoop& loop) {
     Fingerprint print;
-    moving = false;
     const GrainCounts counts = loop.GetGrainStats().GetCounts();
     print.Made = counts.Made;
     print.Destroyed = counts.Destroyed;
@@ -90,11 +88,6 @@ BoardKeeper::Fingerprint BoardKeeper::Take(GameLoop& loop, bool& moving) const {
         print.End = data->End();
         print.EndInterp = data->EndInterp;
     }
-    if (engine::World* world = loop.GetEntityWorld()) {
-        if (auto* physics = world->GetSystem<engine::BuildPhysicsWorldSystem>()) {
-            moving = physics->GetPhysicsWorld().CountAwakeBodies() > 0;
-        }
-    }
     return print;
 }
 
@@ -103,8 +96,8 @@ void BoardKeeper::AfterFrame(const std::vector<engine::InputEvent>& events, floa
     if (!loop.IsPaused()) {
         _playSeconds += deltaSeconds;
     }
-    bool moving = false;
-    const Fingerprint print = Take(loop, moving);
+    const Fingerprint print = Take(loop);
+    const bool moving = loop.GetAwakeBodies() > 0; // counted by the frame just run
     _changed = _changed || moving || !_last || print != *_last;
     _last = print;
     if (GoesToBackground(events)) {
@@ -149,11 +142,6 @@ void BoardKeeper::Save(GameLoop& loop) {
             engine::LogError(LOG, "the board is not saved: {}", failure);
         }
         MakeRoom(_board.size());
-        const std::lock_guard lock(_mutex);
-        if (failure.empty()) {
-            ++_written;
-        }
-        _lastFailure = std::move(failure);
     });
 }
 
@@ -162,11 +150,10 @@ void BoardKeeper::MakeRoom(size_t size) {
     if (_board.capacity() >= wanted) {
         return;
     }
-    // Touched here, every page of it: the main thread's next capture then takes no page faults,
-    // which cost more than the copy itself.
+    // Touched here, every page of it: the main thread's next capture then takes no page faults.
+    // What the buffer held is not kept: a capture starts it afresh.
     std::vector<uint8_t> roomier(wanted);
-    std::copy(_board.begin(), _board.end(), roomier.begin());
-    roomier.resize(_board.size());
+    roomier.clear();
     _board.swap(roomier);
 }
 
@@ -174,16 +161,6 @@ void BoardKeeper::Wait() {
     if (_writer.joinable()) {
         _writer.join();
     }
-}
-
-int BoardKeeper::GetWrittenCount() {
-    const std::lock_guard lock(_mutex);
-    return _written;
-}
-
-std::string BoardKeeper::GetLastFailure() {
-    const std::lock_guard lock(_mutex);
-    return _lastFailure;
 }
 
 } // namespace app

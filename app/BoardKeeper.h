@@ -4,7 +4,6 @@
 #include "engine/input/InputEvent.h"
 
 #include <filesystem>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <thread>
@@ -59,13 +58,6 @@ public:
     /// Waits until the saves handed to the worker are on disk.
     void Wait();
 
-    /// The number of saves written so far, and the last failure (empty when none).
-    int GetWrittenCount();
-
-    std::string GetLastFailure();
-
-    const std::filesystem::path& GetFile() const { return _file; }
-
 private:
     // What shows that the board changed: counts and play state, and sand still moving.
     struct Fingerprint {
@@ -80,7 +72,7 @@ private:
         friend bool operator==(const Fingerprint&, const Fingerprint&) = default;
     };
 
-    Fingerprint Take(GameLoop& loop, bool& moving) const;
+    static Fingerprint Take(GameLoop& loop);
 
     // Gives the board's buffer room for a quarter more than size, its pages touched. The main
     // thread before the first save, else the worker after writing.
@@ -94,9 +86,6 @@ private:
     std::optional<Fingerprint> _last;
     std::vector<uint8_t> _board; // the last board captured; the worker reads it while it writes
     std::thread _writer;
-    std::mutex _mutex; // guards the two below, which the worker writes
-    int _written = 0;
-    std::string _lastFailure;
 };
 
 } // namespace app

@@ -11,7 +11,6 @@
 #include "engine/window/Window.h"
 
 #include <algorithm>
-#include <cctype>
 
 namespace app {
 
@@ -63,14 +62,6 @@ void GameLoop::DeliverAppEvents(const std::vector<engine::InputEvent>& events) {
 }
 
 void GameLoop::TakeOutUndeliverable(std::vector<engine::InputEvent>& events) {
-    // Keys go by their lower-case names, as the window gives them; a script may write them in any
-    // case.
-    for (engine::InputEvent& event : events) {
-        if (auto* key = std::get_if<engine::KeyEvent>(&event)) {
-            std::transform(key->Name.begin(), key->Name.end(), key->Name.begin(),
-                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
-        }
-    }
     std::erase_if(events, [this](const engine::InputEvent& event) {
         if (const auto* key = std::get_if<engine::KeyEvent>(&event)) {
             if (!engine::IsKeyName(key->Name)) {

@@ -4,6 +4,7 @@
 #include "engine/core/Screen.h"
 
 #include <algorithm>
+#include <cctype>
 #include <charconv>
 #include <cmath>
 #include <limits>
@@ -209,7 +210,12 @@ private:
                         MAX_NAME_LENGTH, engine::Excerpt(text));
         }
         if (event == "key") {
-            return std::vector<ScriptEvent>{{_frame, engine::KeyEvent{text}}};
+            // Keys go by their lower-case names, as the window gives them; a script may write
+            // them in any case.
+            std::string key = text;
+            std::transform(key.begin(), key.end(), key.begin(),
+                           [](unsigned char c) { return static_cast<char>(std::tolower(c)); });
+            return std::vector<ScriptEvent>{{_frame, engine::KeyEvent{std::move(key)}}};
         }
         return std::vector<ScriptEvent>{{_frame, engine::ClickEvent{text}}};
     }

@@ -38,8 +38,4 @@ std::vector<uint8_t> SoundRecording::EncodeWav() const {
     return engine::EncodeWav(_samples, _mixer.GetSampleRate());
 }
 
-double SoundRecording::GetSeconds() const {
-    return static_cast<double>(_samples.size()) / _mixer.GetSampleRate();
-}
-
 } // namespace app

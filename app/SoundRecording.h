@@ -25,8 +25,6 @@ public:
     /// The WAV file of everything mixed so far.
     std::vector<uint8_t> EncodeWav() const;
 
-    double GetSeconds() const;
-
 private:
     const engine::SoundControls& _controls;
     engine::SandMixer _mixer;

@@ -225,9 +225,4 @@ bool EventSystem::ClickElement(std::string_view name) {
     return true;
 }
 
-UiRect* FindUiElement(std::string_view name) {
-    const std::optional<FoundElement> found = FindElement(name);
-    return found ? found->Rect : nullptr;
-}
-
 } // namespace engine

@@ -74,7 +74,4 @@ private:
     int _undeliveredClicks = 0;
 };
 
-/// The first active rect in draw order, over all root canvases, whose object has the name.
-UiRect* FindUiElement(std::string_view name);
-
 } // namespace engine

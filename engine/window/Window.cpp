@@ -146,12 +146,6 @@ bool IsOneCodePoint(std::string_view text) {
                        [](char c) { return (static_cast<unsigned char>(c) & 0xC0) == 0x80; });
 }
 
-// The event that ends a wait for input without being input itself.
-Uint32 WakeEventType() {
-    static const Uint32 type = SDL_RegisterEvents(1);
-    return type;
-}
-
 // SDL's video drivers that show nothing; one is used only when asked for by SDL_VIDEODRIVER.
 bool ShowsNothing() {
     const char* driver = SDL_GetCurrentVideoDriver();
@@ -265,12 +259,6 @@ int Window::GetRefreshRate() const {
         return 0;
     }
     return std::max(0, mode.refresh_rate);
-}
-
-void Window::Wake() {
-    SDL_Event event{};
-    event.type = WakeEventType();
-    SDL_PushEvent(&event); // thread-safe; a full queue has something to wake for anyway
 }
 
 bool Window::TakeRedrawRequest() {

@@ -45,12 +45,9 @@ public:
     /// The events that arrived since the last call, in order.
     std::vector<InputEvent> PollEvents();
 
-    /// Like PollEvents, but first waits up to timeoutMs for one to arrive (or for Wake): an idle
+    /// Like PollEvents, but first waits up to timeoutMs for one to arrive: an idle
     /// game sleeps here, and tests that drive the window from another process wait here.
     std::vector<InputEvent> WaitEvents(int timeoutMs);
-
-    /// Ends a wait in WaitEvents at once. Any thread.
-    static void Wake();
 
     /// True once since the window was shown, uncovered or resized: it must be drawn again even if
     /// nothing in the game changed. Reading it clears it.

@@ -97,7 +97,7 @@ void AddGameSystems(engine::World& world) {
     world.CreateSystem<EraseSystem>();
     world.CreateSystem<SunaCounterSystem>();
     world.CreateSystem<UndoStrokeSystem>();
-    world.CreateSystem<CoverageSystem>().GrainHalfExtent = GRAIN_HALF_EXTENT;
+    world.CreateSystem<CoverageSystem>();
     world.CreateSystem<engine::TransformSystem>();
 }
 

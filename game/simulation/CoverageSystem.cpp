@@ -5,6 +5,7 @@
 #include "engine/transforms/Parent.h"
 #include "engine/transforms/Position.h"
 #include "game/simulation/SimulationTags.h"
+#include "game/state/BoardUnits.h"
 #include "game/state/DataInstance.h"
 
 #include <algorithm>
@@ -14,19 +15,20 @@ namespace game {
 
 namespace {
 
-constexpr float CELLS_PER_UNIT = 100.0f;
+int64_t CountGlued(const DataAsset& stage) {
+    return static_cast<int64_t>(std::count_if(stage.Data.begin(), stage.Data.end(),
+                                              [](uint8_t cell) { return cell != 0; }));
+}
 
-} // namespace
-
-float MeasureCoverage(const DataAsset& stage, std::span<const glm::vec3> stuck, float halfExtent) {
-    const int width = stage.Width;
-    const int height = stage.Height;
-    const auto glued = static_cast<int64_t>(std::count_if(stage.Data.begin(), stage.Data.end(),
-                                                          [](uint8_t cell) { return cell != 0; }));
+// covered is scratch, one flag a cell, kept by the caller from one measure to the next.
+float Measure(const DataAsset& stage, int64_t glued, std::span<const glm::vec3> stuck,
+              float halfExtent, std::vector<uint8_t>& covered) {
     if (glued == 0) {
         return 1.0f;
     }
-    std::vector<uint8_t> covered(stage.Data.size(), 0);
+    const int width = stage.Width;
+    const int height = stage.Height;
+    covered.assign(stage.Data.size(), 0);
     int64_t count = 0;
     const float half = halfExtent * CELLS_PER_UNIT;
     for (const glm::vec3& point : stuck) {
@@ -48,6 +50,13 @@ float MeasureCoverage(const DataAsset& stage, std::span<const glm::vec3> stuck, 
         }
     }
     return static_cast<float>(static_cast<double>(count) / static_cast<double>(glued));
+}
+
+} // namespace
+
+float MeasureCoverage(const DataAsset& stage, std::span<const glm::vec3> stuck, float halfExtent) {
+    std::vector<uint8_t> covered;
+    return Measure(stage, CountGlued(stage), stuck, halfExtent, covered);
 }
 
 CoverageSystem::CoverageSystem() {
@@ -76,10 +85,13 @@ void CoverageSystem::OnUpdate(engine::SystemContext& context) {
         return;
     }
     context.CompleteDependency();
+    if (&stage != _stage) {
+        _glued = CountGlued(stage);
+        _stage = &stage;
+    }
     _points.clear();
     _stuck.ForEach([this](const engine::Position& position) { _points.push_back(position.Value); });
-    data.Coverage = MeasureCoverage(stage, _points, GrainHalfExtent);
-    _stage = &stage;
+    data.Coverage = Measure(stage, _glued, _points, GrainHalfExtent, _covered);
     _measuredAt = context.GetWorld().GetChangeVersion();
 }
 

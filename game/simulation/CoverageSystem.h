@@ -2,6 +2,7 @@
 
 #include "engine/ecs/Selection.h"
 #include "engine/ecs/System.h"
+#include "game/state/BoardUnits.h"
 #include "game/state/DataAsset.h"
 
 #include <glm/vec3.hpp>
@@ -30,7 +31,7 @@ public:
 
     CoverageSystem();
 
-    float GrainHalfExtent = 0.025f; // a grain's footprint, world units (the scene's grain size)
+    float GrainHalfExtent = GRAIN_HALF_EXTENT; // a grain's footprint, world units
 
 protected:
     void OnCreate(engine::SystemContext& context) override;
@@ -40,7 +41,9 @@ private:
     engine::Selection _stuck;
     uint32_t _measuredAt = 0; // the change version up to which it was measured
     const DataAsset* _stage = nullptr;
+    int64_t _glued = 0;             // the stage's glued cells
     std::vector<glm::vec3> _points; // scratch
+    std::vector<uint8_t> _covered;  // scratch, a flag a cell
 };
 
 } // namespace game

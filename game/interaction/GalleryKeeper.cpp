@@ -34,13 +34,8 @@ void GalleryKeeper::OnUpdate() {
         const std::shared_ptr<Keeping> done = std::exchange(_keeping, nullptr);
         engine::JobSystem::Complete(_job);
         if (done->Failure.empty()) {
-            ++_keptCount;
-            _lastKept = done->Kept;
             engine::LogInfo("Gallery", "the picture was kept as {}", done->Kept.string());
             Report("Kept in the gallery:\n" + done->Kept.filename().string());
-            if (Kept) {
-                Kept();
-            }
         } else {
             engine::LogError("Gallery", "the picture could not be kept: {}", done->Failure);
             Report("The picture could not be kept:\n" + done->Failure);

@@ -30,12 +30,6 @@ public:
     bool Enabled = false; // the player's own runs keep pictures; tests and tools do not
     SceneCapture CaptureScene;
     engine::Ref<Notice> Notices;
-    std::function<void()> Kept; // a picture was added (the gallery screen lists it)
-
-    /// How many pictures were kept, and the last one (empty before the first).
-    int GetKeptCount() const { return _keptCount; }
-
-    const std::filesystem::path& GetLastKept() const { return _lastKept; }
 
 protected:
     void OnUpdate() override;
@@ -59,8 +53,6 @@ private:
     float _captureIn = -1.0f; // seconds until the picture is taken; below 0: none due
     std::shared_ptr<Keeping> _keeping;
     engine::JobHandle _job;
-    int _keptCount = 0;
-    std::filesystem::path _lastKept;
 };
 
 } // namespace game

@@ -51,8 +51,6 @@ public:
 
     bool WasDragged() const { return _moved >= TAP_SLOP; }
 
-    float GetOffset() const { return _offset; }
-
 private:
     float _offset = 0.0f;
     float _moved = 0.0f;
@@ -97,9 +95,6 @@ public:
 
     /// Opens picture index (newest first) full screen; false when it cannot be read.
     bool ShowPicture(int index);
-
-    /// The pictures listed, newest first.
-    const std::vector<std::filesystem::path>& GetPictures() const { return _pictures; }
 
     /// The picture open full screen (what Share shares); empty when none is.
     engine::Image GetShownPicture() const;

@@ -23,8 +23,6 @@ public:
 
     void Show(std::string message);
 
-    bool IsShowing() const { return _left > 0.0f; }
-
 protected:
     void OnUpdate() override;
 

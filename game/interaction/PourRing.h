@@ -28,9 +28,6 @@ public:
     /// 1 while the finger is down, falling to 0 after it lifts.
     float GetAlpha() const { return _alpha; }
 
-    /// True while the ring is shown or still fading.
-    bool IsShowing() const { return _alpha > 0.0f; }
-
 protected:
     void OnUpdate() override;
 

@@ -18,10 +18,8 @@
 #include "engine/core/Files.h"
 
 #include <benchmark/benchmark.h>
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,9 +32,11 @@
 #include <sstream>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "tests/support/FrameIntervals.h"
+#include "tests/support/GameProcess.h"
 #include "tests/support/VirtualDisplay.h"
 
 extern char** environ;
@@ -103,35 +103,39 @@ std::optional<double> CpuSeconds(pid_t pid) {
     return ticks / static_cast<double>(sysconf(_SC_CLK_TCK));
 }
 
-// The built game in a window on the display, with folders of its own, writing its log to a file.
+// The built game in a window on the display, writing its log to a file. Its data, cache, config
+// and pictures folders are its own and new for each game (no board or picture is kept from one
+// run to the next, nor written where the user keeps theirs).
 class Game {
 public:
     Game(const std::string& display, const std::filesystem::path& folder,
          std::vector<std::string> arguments) {
-        arguments.insert(arguments.begin(), SANDPAPER_GAME);
-        std::vector<std::string> environment{"DISPLAY=" + display, "SDL_VIDEODRIVER=x11",
-                                             "XDG_DATA_HOME=" + (folder / "data").string(),
-                                             "XDG_CACHE_HOME=" + (folder / "cache").string()};
+        const std::filesystem::path home = folder / "home";
+        std::error_code ignored;
+        std::filesystem::remove_all(home, ignored);
+        const std::vector<std::pair<std::string, std::string>> own{
+            {"DISPLAY", display},
+            {"SDL_VIDEODRIVER", "x11"},
+            {"HOME", home.string()},
+            {"XDG_DATA_HOME", (home / "data").string()},
+            {"XDG_CACHE_HOME", (home / "cache").string()},
+            {"XDG_CONFIG_HOME", (home / "config").string()},
+            {"XDG_PICTURES_DIR", (home / "pictures").string()}};
+        std::vector<std::string> environment;
+        for (const auto& [name, value] : own) {
+            environment.push_back(name + "=" + value);
+        }
         for (char** variable = environ; *variable != nullptr; ++variable) {
             const std::string entry(*variable);
-            const std::string name = entry.substr(0, entry.find('=') + 1);
-            if (name != "DISPLAY=" && name != "SDL_VIDEODRIVER=" && name != "XDG_DATA_HOME="
-                && name != "XDG_CACHE_HOME=") {
+            const std::string name = entry.substr(0, entry.find('='));
+            if (std::none_of(own.begin(), own.end(),
+                             [&name](const auto& pair) { return pair.first == name; })) {
                 environment.push_back(entry);
             }
         }
-        const std::string log = (folder / "game.log").string();
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, log.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-        std::vector<char*> argv = Pointers(arguments);
-        std::vector<char*> envp = Pointers(environment);
-        if (posix_spawn(&_pid, argv[0], &files, nullptr, argv.data(), envp.data()) != 0) {
-            _pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&files);
+        arguments.emplace_back("--fresh");
+        _pid = testing_support::StartProcess(SANDPAPER_GAME, std::move(arguments),
+                                             std::move(environment), folder / "game.log");
         Started = Clock::now();
     }
 
@@ -164,15 +168,6 @@ public:
     Clock::time_point Started;
 
 private:
-    static std::vector<char*> Pointers(std::vector<std::string>& strings) {
-        std::vector<char*> pointers;
-        for (std::string& text : strings) {
-            pointers.push_back(text.data());
-        }
-        pointers.push_back(nullptr);
-        return pointers;
-    }
-
     pid_t _pid = -1;
     bool _ended = false;
 };

@@ -25,7 +25,6 @@
 #include "game/state/DataInstance.h"
 #include "game/state/StageLoader.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
 #include <glm/common.hpp>
 #include <glm/geometric.hpp>
@@ -33,7 +32,6 @@
 #include <nlohmann/json.hpp>
 #include <poll.h>
 #include <signal.h>
-#include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -56,9 +54,11 @@
 #include <vector>
 
 #include "tests/LeakCheckPause.h"
+#include "tests/ScopedEnvironment.h"
 #include "tests/TestFolder.h"
 #include "tests/app/WindowCloseRequest.h"
 #include "tests/support/FrameIntervals.h"
+#include "tests/support/GameProcess.h"
 #include "tests/support/VirtualDisplay.h"
 
 using namespace game;
@@ -192,8 +192,6 @@ class GameProcess {
 public:
     GameProcess(const std::string& display, const TestFolder& folder,
                 const std::vector<std::string>& arguments) {
-        std::vector<std::string> argv{SANDPAPER_GAME};
-        argv.insert(argv.end(), arguments.begin(), arguments.end());
         const char* asan = std::getenv("ASAN_OPTIONS");
         // SDL's and Mesa's allocations that live to the end of the process are not ours to check.
         const std::vector<std::string> overrides{
@@ -215,19 +213,8 @@ public:
             }
         }
         _logPath = (folder / "game.log").string();
-        posix_spawn_file_actions_t files;
-        posix_spawn_file_actions_init(&files);
-        posix_spawn_file_actions_addopen(&files, STDOUT_FILENO, _logPath.c_str(),
-                                         O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        posix_spawn_file_actions_adddup2(&files, STDOUT_FILENO, STDERR_FILENO);
-        std::vector<char*> argvPointers = Pointers(argv);
-        std::vector<char*> environmentPointers = Pointers(environment);
-        if (posix_spawn(&_pid, argv[0].c_str(), &files, nullptr, argvPointers.data(),
-                        environmentPointers.data())
-            != 0) {
-            _pid = -1;
-        }
-        posix_spawn_file_actions_destroy(&files);
+        _pid = testing_support::StartProcess(SANDPAPER_GAME, arguments, std::move(environment),
+                                             _logPath);
     }
 
     ~GameProcess() {
@@ -264,15 +251,6 @@ public:
     }
 
 private:
-    static std::vector<char*> Pointers(std::vector<std::string>& strings) {
-        std::vector<char*> pointers;
-        for (std::string& text : strings) {
-            pointers.push_back(text.data());
-        }
-        pointers.push_back(nullptr);
-        return pointers;
-    }
-
     void Reap(int options) {
         int status = 0;
         if (_pid > 0 && !_exitCode && waitpid(_pid, &status, options) == _pid) {
@@ -526,28 +504,10 @@ protected:
         if (!_display->Problem.empty()) {
             GTEST_SKIP() << "no virtual X server: " << _display->Problem;
         }
-        const std::map<std::string, std::string> environment{
-            {"DISPLAY", _display->Name},
-            {"SDL_VIDEODRIVER", "x11"},
-            {"XDG_DATA_HOME", (ProcessFolder() / "data").string()},
-            {"XDG_CACHE_HOME", (ProcessFolder() / "cache").string()},
-        };
-        for (const auto& [name, value] : environment) {
-            const char* old = std::getenv(name.c_str());
-            _savedEnvironment[name] =
-                old != nullptr ? std::optional<std::string>(old) : std::nullopt;
-            setenv(name.c_str(), value.c_str(), 1);
-        }
-    }
-
-    void TearDown() override {
-        for (const auto& [name, value] : _savedEnvironment) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
+        _environment.Set("DISPLAY", _display->Name.c_str());
+        _environment.Set("SDL_VIDEODRIVER", "x11");
+        _environment.Set("XDG_DATA_HOME", (ProcessFolder() / "data").c_str());
+        _environment.Set("XDG_CACHE_HOME", (ProcessFolder() / "cache").c_str());
     }
 
     // The game's arguments for a window of the plan's size, at a fixed frame time so that frames
@@ -615,7 +575,7 @@ private:
     testing_support::LeakCheckPause _leaksNotChecked;
     TestFolder _folder;
     VirtualDisplay* _display = nullptr;
-    std::map<std::string, std::optional<std::string>> _savedEnvironment;
+    testing_support::ScopedEnvironment _environment; // the test's own, put back after it
     std::string _window;
 };
 

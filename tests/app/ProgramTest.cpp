@@ -23,6 +23,7 @@
 #include <vector>
 
 #include "tests/FileSizeLimit.h"
+#include "tests/ScopedEnvironment.h"
 #include "tests/TestFolder.h"
 #include "tests/support/GameProcess.h"
 
@@ -141,42 +142,11 @@ TEST(Program, ExitCodesAndTheirMessages) {
     }
 }
 
-// Sets environment variables for one test and puts them back as they were.
-class ScopedEnvironment {
-public:
-    ScopedEnvironment(std::initializer_list<std::pair<const char*, const char*>> values) {
-        for (const auto& [name, value] : values) {
-            const char* old = std::getenv(name);
-            _saved.emplace_back(name,
-                                old != nullptr ? std::optional<std::string>(old) : std::nullopt);
-            if (value != nullptr) {
-                setenv(name, value, 1);
-            } else {
-                unsetenv(name);
-            }
-        }
-    }
-
-    ~ScopedEnvironment() {
-        for (const auto& [name, value] : _saved) {
-            if (value) {
-                setenv(name.c_str(), value->c_str(), 1);
-            } else {
-                unsetenv(name.c_str());
-            }
-        }
-    }
-
-    ScopedEnvironment(const ScopedEnvironment&) = delete;
-    ScopedEnvironment& operator=(const ScopedEnvironment&) = delete;
-
-private:
-    std::vector<std::pair<std::string, std::optional<std::string>>> _saved;
-};
-
 TEST(Program, WithoutADisplayAWindowedRunSaysSoAndStops) {
-    const ScopedEnvironment noDisplay{
-        {"DISPLAY", nullptr}, {"WAYLAND_DISPLAY", nullptr}, {"SDL_VIDEODRIVER", nullptr}};
+    testing_support::ScopedEnvironment noDisplay;
+    noDisplay.Set("DISPLAY", nullptr);
+    noDisplay.Set("WAYLAND_DISPLAY", nullptr);
+    noDisplay.Set("SDL_VIDEODRIVER", nullptr);
     const Outcome outcome = RunSandpaper({"--assets", Assets()});
     EXPECT_EQ(outcome.Code, app::EXIT_USAGE);
     EXPECT_EQ(outcome.Err, "sandpaper: there is no display to open a window on (neither DISPLAY "

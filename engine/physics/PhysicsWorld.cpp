@@ -147,13 +147,21 @@ struct PhysicsWorld::State {
 
     PhysicsSettings Settings;
     std::vector<detail::ConvexMeshData> Meshes;
+
+    // What grains meet of each mesh, made from it when first needed (main thread).
+    struct MeshShape {
+        bool Built = false;
+        granular::GrainShape Shape;
+        std::string Problem;
+    };
+
+    mutable std::vector<MeshShape> MeshShapes;
     detail::BulletBodies Bullet;
     granular::GrainSolver Grains;
     std::vector<Slot> Bodies;
     std::vector<int32_t> FreeBodies;
     std::vector<int32_t> BodyByEntity; // body slot by entity index, -1 for none
     std::vector<int32_t> ByBullet;     // body slot by Bullet slot
-    std::vector<TriggerEvent> Triggers;
 
     Slot* Find(BodyHandle handle) {
         if (handle.Index < 0 || static_cast<size_t>(handle.Index) >= Bodies.size()) {
@@ -221,9 +229,23 @@ struct PhysicsWorld::State {
         return Meshes[static_cast<size_t>(collider.Mesh.Index)].Points;
     }
 
-    // The shape grains meet for a body of Bullet's, or why they cannot meet it.
+    // The shape grains meet for a body of Bullet's, or why they cannot meet it. A hull is built
+    // once per mesh: a moving body is checked again in every frame it moves.
     std::string MakeGrainShape(const Collider& collider, granular::GrainShape& out) const {
-        return granular::MakeGrainShape(collider, HullOf(collider), out);
+        if (collider.Shape != ColliderShape::ConvexMesh || HullOf(collider).empty()) {
+            return granular::MakeGrainShape(collider, HullOf(collider), out);
+        }
+        const auto mesh = static_cast<size_t>(collider.Mesh.Index);
+        if (MeshShapes.size() <= mesh) {
+            MeshShapes.resize(mesh + 1);
+        }
+        MeshShape& built = MeshShapes[mesh];
+        if (!built.Built) {
+            built.Problem = granular::MakeGrainShape(collider, HullOf(collider), built.Shape);
+            built.Built = true;
+        }
+        out = built.Shape;
+        return built.Problem;
     }
 
     void AddCollider(Slot& slot, granular::GrainShape shape, const BodyPose& worldPose) {

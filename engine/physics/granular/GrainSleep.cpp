@@ -444,7 +444,7 @@ void GrainSolver::State::ChooseSleepers(float dt) {
 void GrainSolver::State::CommitSleepers() {
     AwakeGrains& a = Awake;
     for (size_t i = 0; i < a.Size(); ++i) {
-        if (i >= SleepMarks.size() || SleepMarks[i] != 2 || a.Slot[i] < 0) {
+        if (SleepMarks[i] != 2 || a.Slot[i] < 0) {
             continue;
         }
         const int32_t slot = a.Slot[i];

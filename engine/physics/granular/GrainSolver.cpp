@@ -461,10 +461,6 @@ bool GrainSolver::IsStuck(int32_t id) const {
     return _state->At(id).List == GrainList::Stuck;
 }
 
-Entity GrainSolver::GetOwner(int32_t id) const {
-    return _state->At(id).Owner;
-}
-
 Entity GrainSolver::GetParent(int32_t id) const {
     const State& state = *_state;
     const GrainSlot& grain = state.At(id);

@@ -110,8 +110,6 @@ public:
 
     bool IsStuck(int32_t grain) const;
 
-    Entity GetOwner(int32_t grain) const;
-
     /// The parent of a stuck grain, else null.
     Entity GetParent(int32_t grain) const;
 

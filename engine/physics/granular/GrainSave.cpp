@@ -16,63 +16,20 @@ namespace {
 constexpr uint32_t MAGIC = 0x534E5247; // "GRNS"
 constexpr uint32_t VERSION = 1;
 
-template <class List>
-void PutAwake(ByteWriter& out, const List& a) {
-    out.PutVector(a.Position);
-    out.PutVector(a.Previous);
-    out.PutVector(a.Velocity);
-    out.PutVector(a.Predicted);
-    out.PutVector(a.Shift);
-    out.PutVector(a.Drag);
-    out.PutVector(a.Touching);
-    out.PutVector(a.Contacted);
-    out.PutVector(a.WasContacted);
-    out.PutVector(a.Spin);
-    out.PutVector(a.Turn);
-    out.PutVector(a.Rotation);
-    out.PutVector(a.Radius);
-    out.PutVector(a.InverseMass);
-    out.PutVector(a.Friction);
-    out.PutVector(a.Gravity);
-    out.PutVector(a.Damping);
-    out.PutVector(a.SpinDamping);
-    out.PutVector(a.QuietTime);
-    out.PutVector(a.Slot);
+void PutAwake(ByteWriter& out, const AwakeGrains& a) {
+    ForEachArray(a, a, [&out](const auto& array, const auto&) { out.PutVector(array); });
 }
 
-template <class List>
-void GetAwake(ByteReader& in, List& a) {
-    in.GetVector(a.Position);
-    in.GetVector(a.Previous);
-    in.GetVector(a.Velocity);
-    in.GetVector(a.Predicted);
-    in.GetVector(a.Shift);
-    in.GetVector(a.Drag);
-    in.GetVector(a.Touching);
-    in.GetVector(a.Contacted);
-    in.GetVector(a.WasContacted);
-    in.GetVector(a.Spin);
-    in.GetVector(a.Turn);
-    in.GetVector(a.Rotation);
-    in.GetVector(a.Radius);
-    in.GetVector(a.InverseMass);
-    in.GetVector(a.Friction);
-    in.GetVector(a.Gravity);
-    in.GetVector(a.Damping);
-    in.GetVector(a.SpinDamping);
-    in.GetVector(a.QuietTime);
-    in.GetVector(a.Slot);
+void GetAwake(ByteReader& in, AwakeGrains& a) {
+    ForEachArray(a, a, [&in](auto& array, auto&) { in.GetVector(array); });
 }
 
 bool SameSizes(const AwakeGrains& a) {
-    const size_t n = a.Slot.size();
-    return a.Position.size() == n && a.Previous.size() == n && a.Velocity.size() == n
-           && a.Predicted.size() == n && a.Shift.size() == n && a.Drag.size() == n
-           && a.Touching.size() == n && a.Contacted.size() == n && a.WasContacted.size() == n
-           && a.Spin.size() == n && a.Turn.size() == n && a.Rotation.size() == n
-           && a.Radius.size() == n && a.InverseMass.size() == n && a.Friction.size() == n
-           && a.Gravity.size() == n && a.Damping.size() == n && a.SpinDamping.size() == n
-           && a.QuietTime.size() == n;
+    bool same = true;
+    ForEachArray(a, a, [&same, n = a.Size()](const auto& array, const auto&) {
+        same = same && array.size() == n;
+    });
+    return same;
 }
 
 void PutShape(ByteWriter& out, const GrainShape& shape) {

@@ -33,31 +33,6 @@ size_t CompactBySlot(std::vector<int32_t>& slots, Arrays&... arrays) {
     return kept;
 }
 
-// Calls visit(a's array, b's array) for every array of the two lists, alike.
-template <class Visit>
-void ForEachArray(AwakeGrains& a, AwakeGrains& b, const Visit& visit) {
-    visit(a.Position, b.Position);
-    visit(a.Previous, b.Previous);
-    visit(a.Velocity, b.Velocity);
-    visit(a.Predicted, b.Predicted);
-    visit(a.Shift, b.Shift);
-    visit(a.Drag, b.Drag);
-    visit(a.Touching, b.Touching);
-    visit(a.Contacted, b.Contacted);
-    visit(a.WasContacted, b.WasContacted);
-    visit(a.Spin, b.Spin);
-    visit(a.Turn, b.Turn);
-    visit(a.Rotation, b.Rotation);
-    visit(a.Radius, b.Radius);
-    visit(a.InverseMass, b.InverseMass);
-    visit(a.Friction, b.Friction);
-    visit(a.Gravity, b.Gravity);
-    visit(a.Damping, b.Damping);
-    visit(a.SpinDamping, b.SpinDamping);
-    visit(a.QuietTime, b.QuietTime);
-    visit(a.Slot, b.Slot);
-}
-
 // Spreads the ten low bits of value three apart, for a Morton code.
 uint32_t SpreadBits(uint32_t value) {
     value &= 0x3FFu;

@@ -72,6 +72,33 @@ struct AwakeGrains {
     size_t Size() const { return Slot.size(); }
 };
 
+// Calls visit(a's array, b's array) for every array of two awake lists (either may be const), in
+// one fixed order, the order they are saved in: every copy, move and save of the lists goes
+// through here, so none can miss one.
+template <class A, class B, class Visit>
+void ForEachArray(A& a, B& b, const Visit& visit) {
+    visit(a.Position, b.Position);
+    visit(a.Previous, b.Previous);
+    visit(a.Velocity, b.Velocity);
+    visit(a.Predicted, b.Predicted);
+    visit(a.Shift, b.Shift);
+    visit(a.Drag, b.Drag);
+    visit(a.Touching, b.Touching);
+    visit(a.Contacted, b.Contacted);
+    visit(a.WasContacted, b.WasContacted);
+    visit(a.Spin, b.Spin);
+    visit(a.Turn, b.Turn);
+    visit(a.Rotation, b.Rotation);
+    visit(a.Radius, b.Radius);
+    visit(a.InverseMass, b.InverseMass);
+    visit(a.Friction, b.Friction);
+    visit(a.Gravity, b.Gravity);
+    visit(a.Damping, b.Damping);
+    visit(a.SpinDamping, b.SpinDamping);
+    visit(a.QuietTime, b.QuietTime);
+    visit(a.Slot, b.Slot);
+}
+
 // Loose grains asleep: fixed spheres until they wake. An entry whose Slot is -1 woke or went.
 struct AsleepGrains {
     std::vector<glm::vec3> Position;

@@ -17,6 +17,16 @@ struct Column {
     uint32_t Size = 0;                        // bytes per entity
 };
 
+/// Where a column's rows start in a chunk of its archetype.
+inline std::byte* ColumnStart(const Chunk& chunk, const Column& column) {
+    return chunk.Data + column.Offset;
+}
+
+/// Where one row of a column is in a chunk of its archetype.
+inline std::byte* ColumnRow(const Chunk& chunk, const Column& column, int row) {
+    return ColumnStart(chunk, column) + static_cast<size_t>(column.Size) * static_cast<size_t>(row);
+}
+
 /// The set of entities that have exactly the same component types, stored in chunks of one
 /// layout. Owned by the World; main thread only, except that jobs read chunks between sync points.
 class Archetype {

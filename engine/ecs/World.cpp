@@ -50,10 +50,6 @@ void CopyColumn(std::byte* into, const std::byte* from, uint32_t size) {
     }
 }
 
-std::byte* ColumnRow(const Chunk& chunk, const Column& column, int row) {
-    return chunk.Data + column.Offset + static_cast<size_t>(column.Size) * static_cast<size_t>(row);
-}
-
 void RemoveNotFull(Archetype& archetype, std::vector<Chunk*>& notFull, Chunk& chunk) {
     (void)archetype;
     const int index = chunk.IndexInNotFull;
@@ -583,10 +579,8 @@ int32_t World::FindOrAddShared(ComponentTypeId type, const void* value) {
         zero.assign(size, std::byte{0});
         value = zero.data();
     }
-    for (size_t slot = 0; slot < store.RefCounts.size(); ++slot) {
-        if (store.RefCounts[slot] >= 0 && info.Equals(store.Values.data() + slot * size, value)) {
-            return static_cast<int32_t>(slot);
-        }
+    if (const int32_t slot = FindSharedSlot(type, value); slot >= 0) {
+        return slot;
     }
     size_t slot = store.RefCounts.size();
     if (!store.FreeSlots.empty()) {

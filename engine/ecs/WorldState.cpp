@@ -16,25 +16,12 @@ constexpr uint32_t WORLD_STATE_MARK = 0x57524c32; // "WRL2": each data column sa
 constexpr uint32_t WORLD_STATE_MARK_ALL_STORED = 0x57524c44; // "WRLD": saved before that
 constexpr size_t MAX_SYSTEM_NAME_BYTES = 512;
 
-std::byte* ColumnStart(const Chunk& chunk, const Column& column) {
-    return chunk.Data + column.Offset;
-}
-
 std::span<const uint8_t> AsBytes(const void* data, size_t size) {
     return {static_cast<const uint8_t*>(data), size};
 }
 
 std::span<uint8_t> AsWritableBytes(void* data, size_t size) {
     return {static_cast<uint8_t*>(data), size};
-}
-
-int FindColumn(std::span<const Column> columns, ComponentTypeId type) {
-    for (size_t i = 0; i < columns.size(); ++i) {
-        if (columns[i].Type == type) {
-            return static_cast<int>(i);
-        }
-    }
-    return -1;
 }
 
 // Whether every row of the chunk's column is what derive makes of its other columns; scratch
@@ -47,11 +34,7 @@ bool IsDerived(World::ColumnDerivation derive, const Archetype& archetype, const
     scratch.resize(column.Size);
     for (int row = 0; row < chunk.Count; ++row) {
         if (!derive(archetype, chunk, row, scratch.data())
-            || std::memcmp(scratch.data(),
-                           ColumnStart(chunk, column)
-                               + static_cast<size_t>(column.Size) * static_cast<size_t>(row),
-                           column.Size)
-                   != 0) {
+            || std::memcmp(scratch.data(), ColumnRow(chunk, column, row), column.Size) != 0) {
             return false;
         }
     }
@@ -159,9 +142,8 @@ void World::SaveArchetype(StateWriter& out, const Archetype& archetype) const {
             }
             const ComponentTypeInfo& info = GetComponentTypeInfo(column.Type);
             for (int row = 0; row < chunk->Count; ++row) {
-                const auto& header = *reinterpret_cast<const detail::BufferHeader*>(
-                    ColumnStart(*chunk, column)
-                    + static_cast<size_t>(column.Size) * static_cast<size_t>(row));
+                const auto& header =
+                    *reinterpret_cast<const detail::BufferHeader*>(ColumnRow(*chunk, column, row));
                 out.Put(header.Size);
                 out.PutBytes(AsBytes(detail::BufferData(header),
                                      static_cast<size_t>(header.Size) * info.ValueSize));
@@ -207,9 +189,8 @@ void World::DropAllEntities() {
             }
             for (Chunk* chunk : archetype->_chunkList) {
                 for (int row = 0; row < chunk->Count; ++row) {
-                    detail::FreeBuffer(*reinterpret_cast<detail::BufferHeader*>(
-                        ColumnStart(*chunk, column)
-                        + static_cast<size_t>(column.Size) * static_cast<size_t>(row)));
+                    detail::FreeBuffer(
+                        *reinterpret_cast<detail::BufferHeader*>(ColumnRow(*chunk, column, row)));
                 }
             }
         }
@@ -392,7 +373,7 @@ Result<void> World::RestoreChunk(StateReader& in, Archetype& archetype, ColumnsK
         if (!type) {
             return type.Error();
         }
-        columnOrder[i] = FindColumn(archetype._columns, *type);
+        columnOrder[i] = archetype.GetColumnIndex(*type);
         if (columnOrder[i] < 0) {
             return Error("a chunk of archetype {} has a column it lacks", archetype._index);
         }
@@ -439,9 +420,7 @@ Result<void> World::RestoreChunk(StateReader& in, Archetype& archetype, ColumnsK
         }
         const ComponentTypeInfo& info = GetComponentTypeInfo(column.Type);
         for (int row = 0; row < count && in.IsGood(); ++row) {
-            auto& header = *reinterpret_cast<detail::BufferHeader*>(
-                ColumnStart(made, column)
-                + static_cast<size_t>(column.Size) * static_cast<size_t>(row));
+            auto& header = *reinterpret_cast<detail::BufferHeader*>(ColumnRow(made, column, row));
             const auto size = in.Get<int32_t>();
             if (size < 0 || static_cast<uint64_t>(size) * info.ValueSize > in.GetRemaining()) {
                 return Error("a buffer of '{}' is cut short", info.Name);
@@ -461,8 +440,7 @@ Result<void> World::RestoreChunk(StateReader& in, Archetype& archetype, ColumnsK
         const ColumnDerivation derive =
             column->Type < _derivations.size() ? _derivations[column->Type] : nullptr;
         for (int row = 0; row < count; ++row) {
-            std::byte* into = ColumnStart(made, *column)
-                              + static_cast<size_t>(column->Size) * static_cast<size_t>(row);
+            std::byte* into = ColumnRow(made, *column, row);
             if (derive == nullptr || !derive(archetype, made, row, into)) {
                 return Error("'{}' of archetype {} was saved as recomputed, and this world "
                              "cannot recompute it",

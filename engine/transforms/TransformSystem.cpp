@@ -135,9 +135,8 @@ const T* RowOf(const Archetype& archetype, const Chunk& chunk, int row) {
     if (index < 0) {
         return nullptr;
     }
-    const Column& column = archetype.GetColumns()[static_cast<size_t>(index)];
     return reinterpret_cast<const T*>(
-        chunk.Data + column.Offset + static_cast<size_t>(column.Size) * static_cast<size_t>(row));
+        ColumnRow(chunk, archetype.GetColumns()[static_cast<size_t>(index)], row));
 }
 
 // What this system makes of a row's own position and rotation, as PlaceRoots and PlaceChildren

@@ -10,35 +10,17 @@
 #include "game/interaction/GalleryKeeper.h"
 #include "game/interaction/GalleryScreen.h"
 #include "game/interaction/Notice.h"
+#include "game/scenes/UiParts.h"
 #include "velmora/share/SampleButtonShare.h"
-#include "velmora/ui/RoundRect.h"
 
 namespace game {
 
 namespace {
 
-constexpr glm::vec4 INK{0.16f, 0.17f, 0.20f, 1.0f};
-constexpr glm::vec4 BUTTON_FACE{1.0f, 1.0f, 1.0f, 0.92f};
 constexpr glm::vec4 TRACK{0.16f, 0.17f, 0.20f, 0.25f};
 constexpr glm::vec4 FILL{0.20f, 0.55f, 0.32f, 1.0f};
 constexpr float BAR_WIDTH = 200.0f; // canvas units
 constexpr float BAR_HEIGHT = 10.0f;
-
-engine::Button& MakeLabelledButton(engine::Scene& scene, const std::string& name,
-                                   const std::string& label, engine::UiRect& parent,
-                                   const engine::RectPlacement& placement) {
-    engine::UiRect& rect = engine::CreateUiObject(scene, name, parent, placement);
-    velmora::RoundRect& shape = rect.GetSceneObject().AddComponent<velmora::RoundRect>();
-    shape.Round = placement.SizeDelta.y * 0.5f;
-    shape.SetColor(BUTTON_FACE);
-    engine::Button& button = rect.GetSceneObject().AddComponent<engine::Button>();
-    button.SetTargetGraphic(&shape);
-    engine::UiText& text =
-        engine::CreateText(scene, name + "Label", rect, engine::RectPlacement::Fill(), label, 24.0f,
-                           engine::TextAlignment::MiddleCenter);
-    text.SetColor(INK);
-    return button;
-}
 
 // A thin bar under the info line, and its percentage beside it.
 void BuildCoverageBar(engine::Scene& scene, const BoardControlsParents& parents, CoverageBar& bar) {

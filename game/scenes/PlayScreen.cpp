@@ -20,6 +20,7 @@
 #include "game/interaction/StageButtons.h"
 #include "game/interaction/TouchArea.h"
 #include "game/scenes/BoardControls.h"
+#include "game/scenes/UiParts.h"
 #include "velmora/share/SampleButtonShare.h"
 #include "velmora/ui/NoDrawCanvasRenderer.h"
 #include "velmora/ui/RoundRect.h"
@@ -34,9 +35,7 @@ namespace game {
 
 namespace {
 
-constexpr glm::vec4 INK{0.16f, 0.17f, 0.20f, 1.0f};
 constexpr glm::vec4 WHITE{1.0f, 1.0f, 1.0f, 1.0f};
-constexpr glm::vec4 BUTTON_FACE{1.0f, 1.0f, 1.0f, 0.92f};
 constexpr glm::vec4 WARNING{0.72f, 0.16f, 0.12f, 1.0f};
 constexpr float SWATCH = 92.0f; // colour buttons, canvas units: large enough for a thumb
 constexpr float SWATCH_GAP = 26.0f;
@@ -63,26 +62,6 @@ std::optional<glm::vec3> LocateBoardPoint(engine::PhysicsScene& physics) {
         return std::nullopt;
     }
     return hit->Point;
-}
-
-// A round button with a face, a label and a name that scripts can click.
-engine::Button& MakeRoundButton(engine::Scene& scene, const std::string& name,
-                                engine::UiRect& parent, const engine::RectPlacement& placement,
-                                glm::vec4 face) {
-    engine::UiRect& rect = engine::CreateUiObject(scene, name, parent, placement);
-    velmora::RoundRect& shape = rect.GetSceneObject().AddComponent<velmora::RoundRect>();
-    shape.Round = placement.SizeDelta.y * 0.5f;
-    shape.SetColor(face);
-    engine::Button& button = rect.GetSceneObject().AddComponent<engine::Button>();
-    button.SetTargetGraphic(&shape);
-    return button;
-}
-
-void AddLabel(engine::Scene& scene, engine::Button& button, const std::string& text, float size) {
-    engine::UiText& label = engine::CreateText(
-        scene, button.GetSceneObject().Name + "Label", button.GetTargetGraphic()->GetUiRect(),
-        engine::RectPlacement::Fill(), text, size, engine::TextAlignment::MiddleCenter);
-    label.SetColor(INK);
 }
 
 ShapeGlyph& AddGlyph(engine::Scene& scene, const std::string& name, engine::UiRect& parent,

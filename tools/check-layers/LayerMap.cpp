@@ -5,6 +5,7 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <optional>
 #include <regex>
 #include <sstream>
 
@@ -126,17 +127,29 @@ std::vector<Crossing> LayerMap::FindCrossings(const std::filesystem::path& root,
                                               int& includes) const {
     namespace fs = std::filesystem;
     std::set<std::string> paths;
+    std::set<fs::path> folders; // each walked once: targets share folders and nest in others
     for (const Target& target : _targets) {
         for (const std::string& source : target.Sources) {
             if (IsSourceFile(source)) {
                 paths.insert(source);
             }
         }
-        if (target.Folder.empty() || !fs::is_directory(root / target.Folder)) {
+        if (!target.Folder.empty() && fs::is_directory(root / target.Folder)) {
+            folders.insert(fs::path(target.Folder).lexically_normal());
+        }
+    }
+    const auto within = [](const fs::path& folder, const fs::path& outer) {
+        return std::mismatch(outer.begin(), outer.end(), folder.begin(), folder.end()).first
+               == outer.end();
+    };
+    std::optional<fs::path> walked;
+    for (const fs::path& folder : folders) {
+        // In order, the folders inside one come right after it.
+        if (walked && within(folder, *walked)) {
             continue;
         }
-        for (const fs::directory_entry& entry :
-             fs::recursive_directory_iterator(root / target.Folder)) {
+        walked = folder;
+        for (const fs::directory_entry& entry : fs::recursive_directory_iterator(root / folder)) {
             if (entry.is_regular_file() && IsSourceFile(entry.path())) {
                 paths.insert(fs::relative(entry.path(), root).generic_string());
             }

@@ -30,7 +30,7 @@ void GalleryKeeper::OnUpdate() {
             Capture();
         }
     }
-    if (_keeping && _keeping->Done.load(std::memory_order_acquire)) {
+    if (_keeping && _job.IsCompleted()) {
         const std::shared_ptr<Keeping> done = std::exchange(_keeping, nullptr);
         engine::JobSystem::Complete(_job);
         if (done->Failure.empty()) {
@@ -84,7 +84,6 @@ void GalleryKeeper::Capture() {
             } else {
                 keeping->Failure = kept.Error().Message;
             }
-            keeping->Done.store(true, std::memory_order_release);
         });
     };
     if (!CaptureScene || !CaptureScene(done)) {

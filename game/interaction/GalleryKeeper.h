@@ -5,7 +5,6 @@
 #include "engine/scene/Component.h"
 #include "engine/scene/Object.h"
 
-#include <atomic>
 #include <filesystem>
 #include <functional>
 #include <memory>
@@ -36,8 +35,7 @@ protected:
     void OnDestroy() override;
 
 private:
-    struct Keeping {
-        std::atomic<bool> Done{false}; // release by the worker, acquire here
+    struct Keeping { // written by the job, read once it is complete
         std::filesystem::path Kept;
         std::string Failure;
     };

@@ -252,6 +252,40 @@ Result<void> WriteFileAtomically(const std::filesystem::path& path,
     return ReplaceAtomically(path, reinterpret_cast<const char*>(bytes.data()), bytes.size());
 }
 
+Result<std::filesystem::path> WriteNewFile(const std::filesystem::path& folder,
+                                           const std::function<std::string(int attempt)>& name,
+                                           int attempts, std::span<const uint8_t> bytes) {
+    const std::filesystem::path first = folder / name(1);
+    const std::variant<Temporary, int> made = CreateTemporaryBeside(first);
+    if (const int* error = std::get_if<int>(&made)) {
+        return Error("cannot create a temporary file beside '{}': {}", first.string(),
+                     OsReason(*error));
+    }
+    const Temporary& temporary = std::get<Temporary>(made);
+    Descriptor file(temporary.Fd);
+    if (Result<void> written = WriteAndClose(
+            file, first, reinterpret_cast<const char*>(bytes.data()), bytes.size(), true);
+        !written) {
+        ::unlink(temporary.Path.c_str());
+        return written.Error();
+    }
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
+        const std::filesystem::path path = attempt == 1 ? first : folder / name(attempt);
+        // A link fails where the name is taken: nothing is written over.
+        if (::link(temporary.Path.c_str(), path.c_str()) == 0) {
+            ::unlink(temporary.Path.c_str());
+            return path;
+        }
+        if (errno != EEXIST) {
+            const int error = errno;
+            ::unlink(temporary.Path.c_str());
+            return Error("cannot write '{}': {}", path.string(), OsReason(error));
+        }
+    }
+    ::unlink(temporary.Path.c_str());
+    return Error("{}: every name for '{}' is taken", folder.string(), first.filename().string());
+}
+
 Result<void> CheckCanReplace(const std::filesystem::path& path) {
     const std::variant<Temporary, int> made = CreateTemporaryBeside(path);
     if (const int* error = std::get_if<int>(&made)) {

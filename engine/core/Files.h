@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <functional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -39,6 +40,13 @@ Result<void> WriteFile(const std::filesystem::path& path, std::string_view text)
 Result<void> WriteFileAtomically(const std::filesystem::path& path, std::string_view text);
 
 Result<void> WriteFileAtomically(const std::filesystem::path& path, std::span<const uint8_t> bytes);
+
+/// Writes a new file into folder under the first free name of name(1), name(2), ... name(attempts),
+/// never over a file that is there: written beside them under a temporary name, flushed, then
+/// linked in, so it appears whole or not at all. The path it got, or why there is none.
+Result<std::filesystem::path> WriteNewFile(const std::filesystem::path& folder,
+                                           const std::function<std::string(int attempt)>& name,
+                                           int attempts, std::span<const uint8_t> bytes);
 
 /// Whether WriteFileAtomically(path, ...) could make its temporary file: makes one beside path
 /// and removes it again, so a run can find an unwritable output before it does any work.

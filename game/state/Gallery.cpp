@@ -2,14 +2,9 @@
 
 #include "engine/core/Files.h"
 
-#include <fcntl.h>
 #include <fmt/format.h>
-#include <unistd.h>
 
 #include <algorithm>
-#include <atomic>
-#include <cerrno>
-#include <system_error>
 #include <utility>
 
 namespace game {
@@ -22,35 +17,6 @@ bool IsSafeNameCharacter(char c) {
     const auto u = static_cast<unsigned char>(c);
     return (u >= '0' && u <= '9') || (u >= 'a' && u <= 'z') || (u >= 'A' && u <= 'Z') || c == ' '
            || c == '-' || c == '_' || u >= 0x80;
-}
-
-// Writes bytes into a new file that no one else can have opened (O_EXCL), flushed to disk.
-velmora::Result<void> WriteNew(const std::filesystem::path& file, std::span<const uint8_t> bytes) {
-    const int fd = ::open(file.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
-    if (fd < 0) {
-        return velmora::Error("{}: {}", file.string(), std::generic_category().message(errno));
-    }
-    size_t written = 0;
-    while (written < bytes.size()) {
-        const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-        if (n < 0 && errno == EINTR) {
-            continue;
-        }
-        if (n <= 0) {
-            const int error = errno;
-            ::close(fd);
-            ::unlink(file.c_str());
-            return velmora::Error("{}: {}", file.string(), std::generic_category().message(error));
-        }
-        written += static_cast<size_t>(n);
-    }
-    const bool synced = ::fsync(fd) == 0;
-    const int error = errno;
-    if (::close(fd) != 0 || !synced) {
-        ::unlink(file.c_str());
-        return velmora::Error("{}: {}", file.string(), std::generic_category().message(error));
-    }
-    return velmora::Ok();
 }
 
 } // namespace
@@ -75,34 +41,13 @@ velmora::Result<std::filesystem::path> Gallery::Keep(const std::filesystem::path
     if (velmora::Result<void> made = engine::EnsureFolder(folder); !made) {
         return made.Error();
     }
-    // Written beside the pictures under a name no picture has, then linked in under its own
-    // name: a link fails where the name is taken, so nothing is ever written over, and the
-    // picture appears whole or not at all.
-    static std::atomic<uint64_t> keeping{0}; // pictures kept at once each have their own
-    const std::filesystem::path temporary =
-        folder / fmt::format(".keeping-{}-{}.tmp", ::getpid(), keeping.fetch_add(1));
-    ::unlink(temporary.c_str()); // one left by an earlier process of the same id
-    if (velmora::Result<void> written = WriteNew(temporary, png); !written) {
-        return written.Error();
-    }
-    for (int attempt = 1; attempt <= MAX_SAME_NAME; ++attempt) {
-        const std::filesystem::path picture =
-            folder
-            / (attempt == 1 ? fmt::format("{}.png", name)
-                            : fmt::format("{} ({}).png", name, attempt));
-        if (::link(temporary.c_str(), picture.c_str()) == 0) {
-            ::unlink(temporary.c_str());
-            return picture;
-        }
-        if (errno != EEXIST) {
-            const int error = errno;
-            ::unlink(temporary.c_str());
-            return velmora::Error("{}: {}", picture.string(),
-                                  std::generic_category().message(error));
-        }
-    }
-    ::unlink(temporary.c_str());
-    return velmora::Error("{}: every name for '{}' is taken", folder.string(), name);
+    return engine::WriteNewFile(
+        folder,
+        [name](int attempt) {
+            return attempt == 1 ? fmt::format("{}.png", name)
+                                : fmt::format("{} ({}).png", name, attempt);
+        },
+        MAX_SAME_NAME, png);
 }
 
 std::vector<std::filesystem::path> Gallery::List(const std::filesystem::path& folder) {

@@ -22,6 +22,7 @@
 
 #include "tests/ScopedEnvironment.h"
 #include "tests/TestFolder.h"
+#include "tests/app/ScriptedRun.h"
 #include "tests/support/GameProcess.h"
 
 namespace {
@@ -39,7 +40,7 @@ constexpr const char* STROKES = R"(0   click Color1
 125 drag 80 650 460 650 30
 )";
 
-const std::string ASSETS = std::string(SANDPAPER_SOURCE_DIR) + "/assets";
+using testing_support::SHIPPED_ASSETS;
 
 struct Played {
     int Code = -1;
@@ -83,16 +84,11 @@ protected:
     // A headless run of the main scene with this script; extra flags after the common ones.
     Played Play(const std::string& script, int frames, int threads,
                 std::vector<std::string> extra = {}) {
-        const auto scriptFile = _folder / "play.txt";
-        EXPECT_TRUE(engine::WriteFile(scriptFile, script));
-        std::vector<std::string> arguments{"--headless", "--no-render",
-                                           "--assets",   ASSETS,
-                                           "--frames",   std::to_string(frames),
-                                           "--seed",     "3",
-                                           "--threads",  std::to_string(threads),
-                                           "--input",    scriptFile.string(),
-                                           "--report",   (_folder / "r.json").string(),
-                                           "--grains",   (_folder / "g.csv").string()};
+        std::vector<std::string> arguments =
+            testing_support::ScriptedRun(_folder.Path(), script, frames, threads);
+        arguments.insert(arguments.end(),
+                         {"--no-render", "--seed", "3", "--report", (_folder / "r.json").string(),
+                          "--grains", (_folder / "g.csv").string()});
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         std::ostringstream out;
         std::ostringstream err;
@@ -218,7 +214,7 @@ TEST_F(BoardResume, AProcessKilledAfterAnAutosaveResumesToTheSavedBoard) {
     const auto scriptFile = Folder() / "strokes.txt";
     ASSERT_TRUE(engine::WriteFile(scriptFile, std::string_view(STROKES)));
     const pid_t game =
-        StartGame({"--headless", "--no-render", "--assets", ASSETS, "--frames", "100000000",
+        StartGame({"--headless", "--no-render", "--assets", SHIPPED_ASSETS, "--frames", "100000000",
                    "--seed", "3", "--threads", "4", "--input", scriptFile.string(), "--resume"},
                   {"XDG_DATA_HOME=" + (Folder() / "data").string(),
                    "XDG_CACHE_HOME=" + (Folder() / "cache").string(), "HOME=" + Folder().string()},

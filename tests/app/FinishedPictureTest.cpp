@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/TestFolder.h"
+#include "tests/app/ScriptedRun.h"
 
 namespace {
 
@@ -31,15 +32,13 @@ glm::vec3 PaperColour(const engine::Image& screen) {
 }
 
 engine::Image Screenshot(const TestFolder& folder, const std::string& script, int frames) {
-    EXPECT_TRUE(engine::WriteFile(folder / "play.txt", script));
     std::ostringstream out;
     std::ostringstream err;
     const auto picture = folder / "screen.png";
-    const int code =
-        app::RunProgram({"--headless", "--assets", SANDPAPER_SOURCE_DIR "/assets", "--frames",
-                         std::to_string(frames), "--threads", "2", "--input",
-                         (folder / "play.txt").string(), "--screenshot", picture.string()},
-                        out, err);
+    std::vector<std::string> arguments =
+        testing_support::ScriptedRun(folder.Path(), script, frames, 2);
+    arguments.insert(arguments.end(), {"--screenshot", picture.string()});
+    const int code = app::RunProgram(arguments, out, err);
     EXPECT_EQ(code, 0) << err.str();
     const auto bytes = engine::ReadFileBytes(picture);
     EXPECT_TRUE(bytes) << bytes.Error().Message;

@@ -13,6 +13,7 @@
 
 #include "tests/ScopedEnvironment.h"
 #include "tests/TestFolder.h"
+#include "tests/app/ScriptedRun.h"
 
 namespace {
 
@@ -36,17 +37,8 @@ protected:
     const TestFolder& Folder() const { return _folder; }
 
     int Play(const std::string& script, int frames, std::vector<std::string> extra) {
-        const auto scriptFile = _folder / "play.txt";
-        EXPECT_TRUE(engine::WriteFile(scriptFile, script));
-        std::vector<std::string> arguments{"--headless",
-                                           "--assets",
-                                           std::string(SANDPAPER_SOURCE_DIR) + "/assets",
-                                           "--frames",
-                                           std::to_string(frames),
-                                           "--threads",
-                                           "2",
-                                           "--input",
-                                           scriptFile.string()};
+        std::vector<std::string> arguments =
+            testing_support::ScriptedRun(_folder.Path(), script, frames, 2);
         arguments.insert(arguments.end(), extra.begin(), extra.end());
         std::ostringstream out;
         std::ostringstream err;

@@ -32,6 +32,7 @@
 #include <vector>
 
 #include "tests/TestFolder.h"
+#include "tests/app/ScriptedRun.h"
 
 using namespace game;
 
@@ -91,16 +92,8 @@ protected:
     // was shown after each frame.
     std::vector<Seen> Play(const std::string& script, int frames, bool rendered = false,
                            const std::vector<std::string>& outputs = {}) {
-        EXPECT_TRUE(engine::WriteFile(_folder / "play.txt", script));
-        std::vector<std::string> arguments{"--headless",
-                                           "--assets",
-                                           SANDPAPER_SOURCE_DIR "/assets",
-                                           "--frames",
-                                           std::to_string(frames),
-                                           "--threads",
-                                           "2",
-                                           "--input",
-                                           (_folder / "play.txt").string()};
+        std::vector<std::string> arguments =
+            testing_support::ScriptedRun(_folder.Path(), script, frames, 2);
         if (!rendered) {
             arguments.push_back("--no-render");
         }

@@ -22,6 +22,7 @@
 #include <vector>
 
 #include "tests/TestFolder.h"
+#include "tests/app/ScriptedRun.h"
 
 using namespace game;
 
@@ -85,16 +86,8 @@ Seen Look() {
 class PourRingTest : public testing::Test {
 protected:
     std::vector<Seen> Play(const std::string& script, int frames, bool rendered) {
-        EXPECT_TRUE(engine::WriteFile(_folder / "play.txt", script));
-        std::vector<std::string> arguments{"--headless",
-                                           "--assets",
-                                           SANDPAPER_SOURCE_DIR "/assets",
-                                           "--frames",
-                                           std::to_string(frames),
-                                           "--threads",
-                                           "2",
-                                           "--input",
-                                           (_folder / "play.txt").string()};
+        std::vector<std::string> arguments =
+            testing_support::ScriptedRun(_folder.Path(), script, frames, 2);
         if (rendered) {
             arguments.insert(arguments.end(), {"--screenshot", (_folder / "shot.png").string()});
         } else {

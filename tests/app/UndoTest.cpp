@@ -11,6 +11,7 @@
 #include <string>
 
 #include "tests/TestFolder.h"
+#include "tests/app/ScriptedRun.h"
 
 namespace {
 
@@ -33,16 +34,14 @@ struct Played {
 class Undo : public testing::Test {
 protected:
     Played Play(const std::string& script, int frames) {
-        const auto scriptFile = _folder / "play.txt";
-        EXPECT_TRUE(engine::WriteFile(scriptFile, script));
+        std::vector<std::string> arguments =
+            testing_support::ScriptedRun(_folder.Path(), script, frames, 3);
+        arguments.insert(arguments.end(),
+                         {"--no-render", "--seed", "5", "--report", (_folder / "r.json").string(),
+                          "--grains", (_folder / "g.csv").string()});
         std::ostringstream out;
         std::ostringstream err;
-        const int code = app::RunProgram(
-            {"--headless", "--no-render", "--assets", std::string(SANDPAPER_SOURCE_DIR) + "/assets",
-             "--frames", std::to_string(frames), "--seed", "5", "--threads", "3", "--input",
-             scriptFile.string(), "--report", (_folder / "r.json").string(), "--grains",
-             (_folder / "g.csv").string()},
-            out, err);
+        const int code = app::RunProgram(arguments, out, err);
         EXPECT_EQ(code, 0) << err.str();
         Played played;
         played.Report = nlohmann::json::parse(engine::ReadFileText(_folder / "r.json").Value());
